@@ -1,0 +1,57 @@
+#include "KAV_RadudireriApplication.h"
+
+#include "MainContentComponent.h"
+
+KAV_RadudireriApplication::KAV_RadudireriApplication()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+}
+
+KAV_RadudireriApplication::~KAV_RadudireriApplication()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+const juce::String KAV_RadudireriApplication::getApplicationName()    { return "KAV_Radudireri"; }
+const juce::String KAV_RadudireriApplication::getApplicationVersion() { return "1.0.0"; }
+bool KAV_RadudireriApplication::moreThanOneInstanceAllowed()          { return true; }
+
+void KAV_RadudireriApplication::initialise (const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), audio);
+}
+
+void KAV_RadudireriApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void KAV_RadudireriApplication::anotherInstanceStarted (const juce::String&) {}
+
+void KAV_RadudireriApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+//==============================================================================
+KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio)
+    : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+{
+    auto* content = new MainContentComponent (audio);
+    setUsingNativeTitleBar (true);
+    setMenuBar (content);
+    setContentOwned (content, true);
+    centreWithSize (getWidth(), getHeight());
+    setResizable (false, false);
+    setVisible (true);
+}
+
+KAV_RadudireriApplication::MainWindow::~MainWindow()
+{
+    setMenuBar (nullptr);
+}
+
+void KAV_RadudireriApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

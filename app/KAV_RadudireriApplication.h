@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/Audio.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The application object: owns the engine for the whole run and the main window
+    from initialise() to shutdown(), so the panel is always gone before the engine. */
+class KAV_RadudireriApplication : public juce::JUCEApplication
+{
+public:
+    KAV_RadudireriApplication();
+    ~KAV_RadudireriApplication() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        MainWindow (const juce::String& name, Audio& audio);
+        ~MainWindow() override;
+
+        void closeButtonPressed() override;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+    Audio audio;
+    juce::LookAndFeel_V3 lookAndFeel;
+};

@@ -1,0 +1,3 @@
+#include "KAV_RadudireriApplication.h"
+
+START_JUCE_APPLICATION (KAV_RadudireriApplication)

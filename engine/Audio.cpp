@@ -1,0 +1,335 @@
+#include "Audio.h"
+
+#include "ParameterTable.h"
+#include "engine/NoiseSound.h"
+#include "engine/SawSound.h"
+#include "engine/SinSound.h"
+#include "engine/SquareSound.h"
+#include "voices/NoiseVoice.h"
+#include "voices/SawVoice.h"
+#include "voices/SinVoice.h"
+#include "voices/SquareVoice.h"
+
+namespace
+{
+    constexpr int midiBufferBytes = 16 * 1024;          // room for a busy block of notes and controllers
+    constexpr const char* keyboardName = "Keystation Mini 32";
+
+    juce::SynthesiserVoice* createVoice (Audio& audio, int oscillator, int waveshape)
+    {
+        switch (waveshape)
+        {
+            case 1:  return new SquareVoice (audio, oscillator);
+            case 2:  return new SawVoice (audio, oscillator);
+            case 3:  return new NoiseVoice (audio, oscillator);
+            default: return new SinVoice (audio, oscillator);
+        }
+    }
+
+    juce::SynthesiserSound* createSound (int waveshape)
+    {
+        switch (waveshape)
+        {
+            case 1:  return new SquareSound();
+            case 2:  return new SawSound();
+            case 3:  return new NoiseSound();
+            default: return new SinSound();
+        }
+    }
+
+    bool isValidIndex (int index, int size) { return index >= 0 && index < size; }
+}
+
+Audio::Audio (Devices devices)
+    : arpeggiator (*this),
+      ownsDevices (devices == Devices::openDefault)
+{
+    createParameters();
+
+    blockMidi.ensureSize (midiBufferBytes);
+    midiCollector.ensureStorageAllocated (midiBufferBytes);
+
+    for (int k = 0; k < numOscillators; ++k)
+        installVoices (k, 0);
+
+    // Until a device starts, the collector runs at the default rate.
+    midiCollector.reset (deviceSampleRate->currentValue());
+
+    if (ownsDevices)
+        openDevices();
+}
+
+Audio::~Audio()
+{
+    if (ownsDevices)
+    {
+        deviceManager.removeAudioCallback (this);
+        deviceManager.removeMidiInputDeviceCallback ({}, this);
+    }
+}
+
+void Audio::createParameters()
+{
+    using namespace ParameterIds;
+
+    for (int i = 0; i < numFloat; ++i)
+    {
+        const auto& spec = floatParameterTable[i];
+        floatParameters.add (new FloatParameter (i, spec.defaultValue, spec.targetWeight, spec.previousWeight));
+    }
+
+    for (int i = 0; i < numInt; ++i)
+    {
+        const auto& spec = intParameterTable[i];
+        intParameters.add (new IntParameter (numFloat + i, spec.defaultValue, spec.minValue, spec.maxValue,
+                                             spec.targetWeight, spec.previousWeight));
+    }
+
+    for (int i = 0; i < numBool; ++i)
+        boolParameters.add (new BoolParameter (numFloat + numInt + i, boolParameterTable[i].defaultValue));
+
+    voiceResetPending = std::make_unique<BoolParameter> (ParameterIds::voiceResetPending, false);
+
+    intIdOffset = floatParameters.size();
+    boolIdOffset = floatParameters.size() + intParameters.size();
+
+    auto f = [this] (int id) { return floatParameters[id]; };
+    auto n = [this] (int id) { return intParameters[id - intIdOffset]; };
+    auto b = [this] (int id) { return boolParameters[id - boolIdOffset]; };
+
+    masterLevel = f (ParameterIds::masterLevel);
+    aAttack = f (ParameterIds::aAttack);
+    aDecay = f (ParameterIds::aDecay);
+    aSustain = f (ParameterIds::aSustain);
+    aRelease = f (ParameterIds::aRelease);
+    fAttack = f (ParameterIds::fAttack);
+    fDecay = f (ParameterIds::fDecay);
+    fSustain = f (ParameterIds::fSustain);
+    fRelease = f (ParameterIds::fRelease);
+    filterQ = f (ParameterIds::filterQ);
+    filterDepth = f (ParameterIds::filterDepth);
+    arpeggiatorGate = f (ParameterIds::arpeggiatorGate);
+    deviceSampleRate = f (ParameterIds::deviceSampleRate);
+
+    for (int k = 0; k < numOscillators; ++k)
+    {
+        oscLevel[k] = f (ParameterIds::oscLevel1 + k);
+        octaveShift[k] = n (ParameterIds::octaveShift1 + k);
+        detuneAmount[k] = n (ParameterIds::detuneAmount1 + k);
+        oscWaveshape[k] = n (ParameterIds::oscWaveshape1 + k);
+        oscEnabled[k] = b (ParameterIds::oscEnabled1 + k);
+    }
+
+    filterType = n (ParameterIds::filterType);
+    arpeggiatorPattern = n (ParameterIds::arpeggiatorPattern);
+    filterCutoff = n (ParameterIds::filterCutoff);
+    arpeggiatorBPM = n (ParameterIds::arpeggiatorBPM);
+    arpeggiatorResolution = n (ParameterIds::arpeggiatorResolution);
+    arpeggiatorSwing = n (ParameterIds::arpeggiatorSwing);
+    arpeggiatorVelocity = n (ParameterIds::arpeggiatorVelocity);
+
+    for (int step = 0; step < 8; ++step)
+        beatActive[step] = b (ParameterIds::beatActive1 + step);
+
+    arpeggiatorState = b (ParameterIds::arpeggiatorState);
+    arpeggiatorLatchState = b (ParameterIds::arpeggiatorLatchState);
+    arpeggiatorVelocityState = b (ParameterIds::arpeggiatorVelocityState);
+    arpeggiatorStopPending = b (ParameterIds::arpeggiatorStopPending);
+    arpeggiatorUnlatchPending = b (ParameterIds::arpeggiatorUnlatchPending);
+}
+
+void Audio::openDevices()
+{
+    deviceManager.initialiseWithDefaultDevices (0, 2);
+    deviceManager.addMidiInputDeviceCallback ({}, this);
+    deviceManager.addAudioCallback (this);
+
+    for (const auto& input : juce::MidiInput::getAvailableDevices())
+        if (input.name == keyboardName)
+            deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
+}
+
+//==============================================================================
+void Audio::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    midiCollector.addMessageToQueue (message);
+}
+
+void Audio::audioDeviceIOCallbackWithContext (const float* const*, int,
+                                              float* const* outputChannelData, int numOutputChannels,
+                                              int numSamples, const juce::AudioIODeviceCallbackContext&)
+{
+    processBlock (outputChannelData, numOutputChannels, numSamples, nullptr);
+}
+
+void Audio::processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
+                          const juce::MidiBuffer* extraMidi)
+{
+    updateParamatersFromQueue();
+
+    juce::AudioBuffer<float> buffer (outputChannelData, numOutputChannels, numSamples);
+    buffer.clear();
+
+    if (numSamples <= 0)
+        return;
+
+    blockMidi.clear();
+    midiCollector.removeNextBlockOfMessages (blockMidi, numSamples);
+    if (extraMidi != nullptr)
+        blockMidi.addEvents (*extraMidi, 0, -1, 0);
+
+    if (arpeggiatorState->currentValue())
+        arpeggiator.fillBuffer (buffer, blockMidi);
+
+    if (arpeggiatorStopPending->currentValue() || arpeggiatorUnlatchPending->currentValue())
+    {
+        arpeggiator.handleException (blockMidi);
+        arpeggiatorStopPending->set (false);
+        arpeggiatorUnlatchPending->set (false);
+    }
+
+    for (int k = 0; k < numOscillators; ++k)
+        if (oscEnabled[k]->currentValue())
+            synthesisers[k].renderNextBlock (buffer, blockMidi, 0, numSamples);
+
+    applyMasterLevel (buffer);
+    blockMidi.clear();
+}
+
+void Audio::applyMasterLevel (juce::AudioBuffer<float>& buffer)
+{
+    // One smoothing read per channel: with two channels the level steps twice a block.
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const float gain = masterLevel->currentValue();
+
+        if (gain == 1.0f)
+            continue;
+
+        if (gain == 0.0f)
+            buffer.clear (channel, 0, buffer.getNumSamples());
+        else
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gain, buffer.getNumSamples());
+    }
+}
+
+void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
+{
+    const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+
+    // A device that reports no usable rate keeps the previous one.
+    if (rate > 0.0 && std::isfinite (rate))
+        deviceSampleRate->target.store ((float) rate, std::memory_order_relaxed);
+
+    midiCollector.reset (deviceSampleRate->currentValue());
+
+    for (auto& synth : synthesisers)
+        synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
+}
+
+//==============================================================================
+void Audio::setWaveshape (int oscillator, int waveshape)
+{
+    if ((unsigned) waveshape > 3u || (unsigned) oscillator >= (unsigned) numOscillators)
+        return;
+
+    installVoices (oscillator, waveshape);
+    oscWaveshape[oscillator]->target.store (waveshape, std::memory_order_relaxed);
+}
+
+void Audio::installVoices (int oscillator, int waveshape)
+{
+    auto& synth = synthesisers[oscillator];
+    synth.clearVoices();
+    synth.clearSounds();
+
+    for (int i = 0; i < voicesPerOscillator; ++i)
+        synth.addVoice (createVoice (*this, oscillator, waveshape));
+
+    synth.addSound (createSound (waveshape));
+}
+
+//==============================================================================
+float Audio::getFloatParameterValue (int index, bool useDefault)
+{
+    if (! isValidIndex (index, floatParameters.size()))
+        return 0.0f;
+
+    auto* p = floatParameters.getUnchecked (index);
+    return useDefault ? p->defaultValue : p->currentValue();
+}
+
+int Audio::getIntParameterValue (int index, bool useDefault)
+{
+    if (! isValidIndex (index, intParameters.size()))
+        return 0;
+
+    auto* p = intParameters.getUnchecked (index);
+    return useDefault ? p->defaultValue : p->currentValue();
+}
+
+bool Audio::getBoolParameterValue (int index, bool useDefault)
+{
+    if (! isValidIndex (index, boolParameters.size()))
+        return false;
+
+    auto* p = boolParameters.getUnchecked (index);
+    return useDefault ? p->defaultValue : p->currentValue();
+}
+
+void Audio::updateParamatersFromQueue()
+{
+    ParameterChange change;
+
+    while (parameterQueue.pop (change))
+    {
+        if (change.id == ParameterIds::resetRequest)
+        {
+            resetForPreset();
+            continue;
+        }
+
+        switch (change.kind)
+        {
+            case integerKind:
+                if (isValidIndex (change.id - intIdOffset, intParameters.size()))
+                    intParameters.getUnchecked (change.id - intIdOffset)->target.store (change.intValue(), std::memory_order_relaxed);
+                break;
+
+            case floatKind:
+                if (isValidIndex (change.id, floatParameters.size()))
+                    floatParameters.getUnchecked (change.id)->target.store (change.floatValue(), std::memory_order_relaxed);
+                break;
+
+            case boolKind:
+                if (isValidIndex (change.id - boolIdOffset, boolParameters.size()))
+                    boolParameters.getUnchecked (change.id - boolIdOffset)->set (change.boolValue());
+                break;
+
+            default:
+                break; // unknown kinds are read and ignored
+        }
+    }
+}
+
+void Audio::resetForPreset()
+{
+    arpeggiator.reset();
+    voiceResetPending->set (true);
+    midiCollector.reset (deviceSampleRate->currentValue());
+
+    for (auto& synth : synthesisers)
+        synth.allNotesOff (1, false);
+}
+
+void Audio::pushCurrentParametersToQueue()
+{
+    for (int i = 0; i < floatParameters.size() - 1; ++i)          // the device rate is not stored
+        snapshotQueue.push (ParameterChange::forFloat (floatParameters[i]->id, floatParameters[i]->peekValue()));
+
+    for (auto* p : intParameters)
+        snapshotQueue.push (ParameterChange::forInt (p->id, p->peekValue()));
+
+    for (int i = 0; i < boolParameters.size() - 2; ++i)           // nor the two one-block requests
+        snapshotQueue.push (ParameterChange::forBool (boolParameters[i]->id, boolParameters[i]->currentValue()));
+}

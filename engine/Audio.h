@@ -1,0 +1,137 @@
+#pragma once
+
+#include "BoolParameter.h"
+#include "FloatParameter.h"
+#include "IntParameter.h"
+#include "ParameterQueue.h"
+#include "arpeggiator/Arpeggiator.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+/** The sound engine. Owns the parameter set and its queues, the devices, the MIDI
+    collector, one synthesiser per oscillator strip and the arpeggiator, and runs the
+    audio callback.
+
+    Threads: the message thread builds and destroys it, calls setWaveshape() and writes
+    parameterQueue; the audio thread runs the device callback and is the only reader of
+    parameterQueue; the MIDI input thread only feeds midiCollector. */
+class Audio : public juce::MidiInputCallback,
+              public juce::AudioIODeviceCallback
+{
+public:
+    enum class Devices
+    {
+        openDefault, ///< the app: default output, MIDI from every enabled input
+        none         ///< tests and offline rendering: the caller drives the callbacks
+    };
+
+    explicit Audio (Devices devices = Devices::openDefault);
+    ~Audio() override;
+
+    // MIDI input thread
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+
+    // audio thread
+    void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
+                                           float* const* outputChannelData, int numOutputChannels,
+                                           int numSamples,
+                                           const juce::AudioIODeviceCallbackContext& context) override;
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
+    void audioDeviceStopped() override {}
+
+    /** One audio block exactly as the device callback runs it, with `extraMidi` joining
+        the collector's MIDI at the events' own sample positions. Lets the offline
+        renderer place file events sample-exactly; the device callback passes nothing. */
+    void processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
+                       const juce::MidiBuffer* extraMidi);
+
+    /** Message thread. Replaces the eight voices and the sound of one oscillator strip;
+        a waveshape outside 0..3 or an oscillator outside 0..2 changes nothing. */
+    void setWaveshape (int oscillator, int waveshape);
+
+    // Parameter access. `index` is the position in the kind's collection
+    // (float: id, int: id - 16, bool: id - 32). With useDefault the record's default
+    // comes back untouched; without it the audio thread takes a smoothing read.
+    // An index that names no record gives 0 / false.
+    float getFloatParameterValue (int index, bool useDefault);
+    int getIntParameterValue (int index, bool useDefault);
+    bool getBoolParameterValue (int index, bool useDefault);
+
+    /** Audio thread: applies every waiting message of parameterQueue. */
+    void updateParamatersFromQueue();
+
+    /** Message thread: writes the 45 stored parameters, as a smoothing read would give
+        them now, into snapshotQueue. */
+    void pushCurrentParametersToQueue();
+
+    //==========================================================================
+    // Handles to the records, by parameter name. Per-oscillator handles are indexed
+    // by oscillator k = 0..2, beatActive by step 0..7.
+    FloatParameter* masterLevel = nullptr;
+    FloatParameter* oscLevel[3] = {};
+    FloatParameter* aAttack = nullptr;
+    FloatParameter* aDecay = nullptr;
+    FloatParameter* aSustain = nullptr;
+    FloatParameter* aRelease = nullptr;
+    FloatParameter* fAttack = nullptr;
+    FloatParameter* fDecay = nullptr;
+    FloatParameter* fSustain = nullptr;
+    FloatParameter* fRelease = nullptr;
+    FloatParameter* filterQ = nullptr;
+    FloatParameter* filterDepth = nullptr;
+    FloatParameter* arpeggiatorGate = nullptr;
+    FloatParameter* deviceSampleRate = nullptr;
+
+    IntParameter* octaveShift[3] = {};
+    IntParameter* detuneAmount[3] = {};
+    IntParameter* oscWaveshape[3] = {};
+    IntParameter* filterType = nullptr;
+    IntParameter* arpeggiatorPattern = nullptr;
+    IntParameter* filterCutoff = nullptr;
+    IntParameter* arpeggiatorBPM = nullptr;
+    IntParameter* arpeggiatorResolution = nullptr;
+    IntParameter* arpeggiatorSwing = nullptr;
+    IntParameter* arpeggiatorVelocity = nullptr;
+
+    BoolParameter* oscEnabled[3] = {};
+    BoolParameter* beatActive[8] = {};
+    BoolParameter* arpeggiatorState = nullptr;
+    BoolParameter* arpeggiatorLatchState = nullptr;
+    BoolParameter* arpeggiatorVelocityState = nullptr;
+    BoolParameter* arpeggiatorStopPending = nullptr;
+    BoolParameter* arpeggiatorUnlatchPending = nullptr;
+    std::unique_ptr<BoolParameter> voiceResetPending; ///< id 48, in no collection
+
+    // The records, in id order.
+    juce::OwnedArray<FloatParameter> floatParameters;
+    juce::OwnedArray<IntParameter> intParameters;
+    juce::OwnedArray<BoolParameter> boolParameters;
+    int intIdOffset = 0;
+    int boolIdOffset = 0;
+
+    ParameterQueue parameterQueue;
+    ParameterQueue snapshotQueue;
+
+    juce::AudioDeviceManager deviceManager;
+    juce::MidiMessageCollector midiCollector;
+    juce::Synthesiser synthesisers[3];
+    Arpeggiator arpeggiator;
+
+    static constexpr int numOscillators = 3;
+    static constexpr int voicesPerOscillator = 8;
+
+private:
+    void createParameters();
+    void installVoices (int oscillator, int waveshape);
+    void applyMasterLevel (juce::AudioBuffer<float>& buffer);
+    void resetForPreset();
+    void openDevices();
+
+    const bool ownsDevices;
+    juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
+
+    JUCE_DECLARE_NON_COPYABLE (Audio)
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+/** The instrument's parameter set. The names are the property names of the preset
+    files; ids 0..15 are floats, 16..31 integers, 32..47 bools. */
+namespace ParameterIds
+{
+    enum : int
+    {
+        masterLevel = 0,
+        oscLevel1 = 1,              // oscLevel of oscillator k is 1 + k
+        aAttack = 4, aDecay, aSustain, aRelease,
+        fAttack = 8, fDecay, fSustain, fRelease,
+        filterQ = 12,
+        filterDepth = 13,
+        arpeggiatorGate = 14,
+        deviceSampleRate = 15,
+        octaveShift1 = 16,          // 16 + k
+        detuneAmount1 = 19,         // 19 + k
+        oscWaveshape1 = 22,         // 22 + k
+        filterType = 25,
+        arpeggiatorPattern = 26,
+        filterCutoff = 27,
+        arpeggiatorBPM = 28,
+        arpeggiatorResolution = 29,
+        arpeggiatorSwing = 30,
+        arpeggiatorVelocity = 31,
+        oscEnabled1 = 32,           // 32 + k
+        beatActive1 = 35,           // 34 + step number (1..8)
+        arpeggiatorState = 43,
+        arpeggiatorLatchState = 44,
+        arpeggiatorVelocityState = 45,
+        arpeggiatorStopPending = 46,
+        arpeggiatorUnlatchPending = 47,
+        voiceResetPending = 48,
+        resetRequest = 49
+    };
+
+    constexpr int numFloat = 16;
+    constexpr int numInt = 16;
+    constexpr int numBool = 16;
+}
+
+struct FloatParameterSpec { const char* name; float defaultValue; float targetWeight; float previousWeight; };
+struct IntParameterSpec   { const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight; };
+struct BoolParameterSpec  { const char* name; bool defaultValue; };
+
+/** Rows in id order: row i is float id i. */
+inline constexpr FloatParameterSpec floatParameterTable[ParameterIds::numFloat] =
+{
+    { "masterLevel",     1.0f,        0.02f, 0.98f },
+    { "oscLevel1",       1.0f / 6.0f, 0.01f, 0.99f },
+    { "oscLevel2",       1.0f / 6.0f, 0.01f, 0.99f },
+    { "oscLevel3",       1.0f / 6.0f, 0.01f, 0.99f },
+    { "aAttack",         0.1f,        0.01f, 0.99f },
+    { "aDecay",          0.1f,        0.01f, 0.99f },
+    { "aSustain",        1.0f,        0.01f, 0.99f },
+    { "aRelease",        0.1f,        0.01f, 0.99f },
+    { "fAttack",         0.3f,        0.01f, 0.99f },
+    { "fDecay",          0.3f,        0.01f, 0.99f },
+    { "fSustain",        1.0f,        0.01f, 0.99f },
+    { "fRelease",        0.1f,        0.01f, 0.99f },
+    { "filterQ",         0.7f,        0.1f,  0.9f  },
+    { "filterDepth",     0.0f,        1.0f,  0.0f  },
+    { "arpeggiatorGate", 0.5f,        0.5f,  0.5f  },
+    { "deviceSampleRate", 44100.0f,   1.0f,  0.0f  },
+};
+
+/** Row i is int id 16 + i. */
+inline constexpr IntParameterSpec intParameterTable[ParameterIds::numInt] =
+{
+    { "octaveShift1",          -3,    3,     0, 1.0f,  0.0f  },
+    { "octaveShift2",          -3,    3,     0, 1.0f,  0.0f  },
+    { "octaveShift3",          -3,    3,     0, 1.0f,  0.0f  },
+    { "detuneAmount1",       -120,  120,     0, 1.0f,  0.0f  },
+    { "detuneAmount2",       -120,  120,     0, 1.0f,  0.0f  },
+    { "detuneAmount3",       -120,  120,     0, 1.0f,  0.0f  },
+    { "oscWaveshape1",          0,    3,     0, 1.0f,  0.0f  },
+    { "oscWaveshape2",          0,    3,     0, 1.0f,  0.0f  },
+    { "oscWaveshape3",          0,    3,     0, 1.0f,  0.0f  },
+    { "filterType",             0,    2,     0, 1.0f,  0.0f  },
+    { "arpeggiatorPattern",     1,    3,     1, 1.0f,  0.0f  },
+    { "filterCutoff",          20, 20000, 20000, 0.05f, 0.95f },
+    { "arpeggiatorBPM",        20,  250,   120, 0.1f,  0.9f  },
+    { "arpeggiatorResolution",  4,   24,     8, 1.0f,  0.0f  },
+    { "arpeggiatorSwing",    -100,  100,     0, 0.5f,  0.5f  },
+    { "arpeggiatorVelocity",    0,  127,   127, 0.5f,  0.5f  },
+};
+
+/** Row i is bool id 32 + i. The last two are one-block requests, not settings. */
+inline constexpr BoolParameterSpec boolParameterTable[ParameterIds::numBool] =
+{
+    { "oscEnabled1", true }, { "oscEnabled2", true }, { "oscEnabled3", true },
+    { "beatActive1", true }, { "beatActive2", true }, { "beatActive3", true }, { "beatActive4", true },
+    { "beatActive5", true }, { "beatActive6", true }, { "beatActive7", true }, { "beatActive8", true },
+    { "arpeggiatorState", false },
+    { "arpeggiatorLatchState", false },
+    { "arpeggiatorVelocityState", true },
+    { "arpeggiatorStopPending", false },
+    { "arpeggiatorUnlatchPending", false },
+};

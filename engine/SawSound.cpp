@@ -1,0 +1,4 @@
+#include "SawSound.h"
+
+bool SawSound::appliesToNote (int) { return true; }
+bool SawSound::appliesToChannel (int) { return true; }

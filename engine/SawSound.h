@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** Tags an oscillator strip's synthesiser as playing the saw waveshape; it applies
+    to every note and channel, and only the matching voice class plays it. */
+class SawSound : public juce::SynthesiserSound
+{
+public:
+    bool appliesToNote (int) override;
+    bool appliesToChannel (int) override;
+};

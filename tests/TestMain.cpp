@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+    /** Timers, components and asynchronous updates need the framework's message
+        manager; the test thread plays the message thread. */
+    class JuceEnvironment : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        }
+
+        void TearDown() override
+        {
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            initialiser.reset();
+        }
+
+    private:
+        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
+        juce::LookAndFeel_V3 lookAndFeel;
+    };
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    return RUN_ALL_TESTS();
+}

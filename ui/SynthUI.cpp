@@ -1,0 +1,6 @@
+#include "SynthUI.h"
+
+SynthUI::SynthUI (Audio& a) : audio (a)
+{
+    juce::ignoreUnused (audio);
+}
