@@ -1,0 +1,302 @@
+// Runs the kav_render executable (its path comes in KAV_RENDER) on small MIDI files
+// made here and checks the WAV files it writes, or the error it gives.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+    constexpr int ticksPerQuarter = 480;
+
+    struct RunResult
+    {
+        int exitCode = -1;
+        juce::String output;   // stdout and stderr together
+    };
+
+    /** Debug builds of the framework print their version at start-up; that line is
+        not the tool's. */
+    juce::String withoutFrameworkBanner (const juce::String& output)
+    {
+        return output.startsWith ("JUCE v") ? output.fromFirstOccurrenceOf ("\n", false, false) : output;
+    }
+
+    RunResult runRender (const juce::StringArray& arguments)
+    {
+        const char* renderPath = std::getenv ("KAV_RENDER");
+        EXPECT_NE (renderPath, nullptr) << "KAV_RENDER must name the kav_render executable";
+
+        juce::StringArray command { renderPath != nullptr ? renderPath : "kav_render" };
+        command.addArray (arguments);
+
+        juce::ChildProcess process;
+        RunResult result;
+
+        if (! process.start (command))
+            return result;
+
+        result.output = withoutFrameworkBanner (process.readAllProcessOutput());
+        process.waitForProcessToFinish (60000);
+        result.exitCode = (int) process.getExitCode();
+        return result;
+    }
+
+    juce::MidiMessage at (juce::MidiMessage message, double ticks)
+    {
+        message.setTimeStamp (ticks);
+        return message;
+    }
+
+    void writeMidiFile (const juce::File& file, const std::vector<juce::MidiMessageSequence>& tracks)
+    {
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (ticksPerQuarter);
+
+        for (const auto& track : tracks)
+            midi.addTrack (track);
+
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        ASSERT_TRUE (midi.writeTo (stream, 1));
+    }
+
+    /** Three tracks, to be merged: the tempo map (120 BPM, then 60 BPM from beat 2 on,
+        so one beat lasts 0.5 s and then 1 s), A4 from 0.5 s to 1.0 s and A5 from
+        2.0 s to 3.0 s; the second note only lands right if the tempo change is honoured. */
+    void writeTwoNoteSong (const juce::File& file)
+    {
+        juce::MidiMessageSequence tempo, first, second;
+        tempo.addEvent (at (juce::MidiMessage::tempoMetaEvent (500000), 0));
+        tempo.addEvent (at (juce::MidiMessage::tempoMetaEvent (1000000), 2 * ticksPerQuarter));
+        first.addEvent (at (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 1 * ticksPerQuarter));
+        first.addEvent (at (juce::MidiMessage::noteOff (1, 69), 2 * ticksPerQuarter));
+        second.addEvent (at (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 3 * ticksPerQuarter));
+        second.addEvent (at (juce::MidiMessage::noteOff (1, 81), 4 * ticksPerQuarter));
+        writeMidiFile (file, { tempo, first, second });
+    }
+
+    struct WavContents
+    {
+        double sampleRate = 0.0;
+        int numChannels = 0;
+        int bitsPerSample = 0;
+        bool isFloat = false;
+        juce::AudioBuffer<float> samples;
+    };
+
+    WavContents readWav (const juce::File& file)
+    {
+        WavContents contents;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+        if (reader == nullptr)
+            return contents;
+
+        contents.sampleRate = reader->sampleRate;
+        contents.numChannels = (int) reader->numChannels;
+        contents.bitsPerSample = (int) reader->bitsPerSample;
+        contents.isFloat = reader->usesFloatingPointData;
+        contents.samples.setSize (contents.numChannels, (int) reader->lengthInSamples);
+        reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);
+        return contents;
+    }
+
+    /** Idle voices still pass on their filters' fading memory, far below anything a
+        note makes in its first samples; this level separates the two. */
+    constexpr float audibleLevel = 1.0e-7f;
+
+    /** The first sample index at or after `from` that is audible, or -1. */
+    int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int from)
+    {
+        for (int i = from; i < buffer.getNumSamples(); ++i)
+            if (std::abs (buffer.getSample (0, i)) > audibleLevel)
+                return i;
+
+        return -1;
+    }
+
+    /** Frequency from the rising zero crossings in [from, to), interpolated between samples. */
+    double measureFrequency (const juce::AudioBuffer<float>& buffer, double sampleRate, int from, int to)
+    {
+        const float* x = buffer.getReadPointer (0);
+        double firstCrossing = -1.0, lastCrossing = -1.0;
+        int crossings = 0;
+
+        for (int i = from + 1; i < to; ++i)
+        {
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            {
+                const double position = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+                firstCrossing = crossings == 0 ? position : firstCrossing;
+                lastCrossing = position;
+                ++crossings;
+            }
+        }
+
+        return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (lastCrossing - firstCrossing);
+    }
+
+    class RenderToolTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile ("kav_render_test", {});
+            ASSERT_TRUE (folder.createDirectory());
+            songFile = folder.getChildFile ("song.mid");
+            writeTwoNoteSong (songFile);
+        }
+
+        void TearDown() override
+        {
+            folder.deleteRecursively();
+        }
+
+        juce::File folder, songFile;
+    };
+}
+
+//==============================================================================
+TEST_F (RenderToolTest, WritesStereoFloatWavCoveringTheMergedTracksAndTail)
+{
+    const auto out = folder.getChildFile ("song.wav");
+
+    // A block size that does not divide the length, so the last block is a short one.
+    const auto run = runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(),
+                                  "--rate", "48000", "--block", "100", "--tail", "0.5" });
+
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.startsWith ("rendered 3.50 s in ")) << run.output;
+    EXPECT_TRUE (run.output.contains ("x real time), peak ")) << run.output;
+
+    const auto wav = readWav (out);
+    EXPECT_EQ (wav.sampleRate, 48000.0);
+    EXPECT_EQ (wav.numChannels, 2);
+    EXPECT_EQ (wav.bitsPerSample, 32);
+    EXPECT_TRUE (wav.isFloat);
+    // The last note-off sits at 3.0 s (sample 144000), then 0.5 s of tail.
+    EXPECT_EQ (wav.samples.getNumSamples(), 144001 + 24000);
+}
+
+TEST_F (RenderToolTest, NotesSoundAtTheirSamplePositionsAndPitches)
+{
+    const auto out = folder.getChildFile ("song.wav");
+    const auto run = runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(),
+                                  "--tail", "0.2" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto wav = readWav (out);
+    const double rate = 44100.0;
+    ASSERT_EQ (wav.samples.getNumSamples(), 132301 + 8820);
+
+    struct Note { const char* name; int onset; int steadyFrom; int steadyTo; double hertz; };
+    const Note notes[] = {
+        // onset sample, a stretch after the 0.1 s attack while the key is held, pitch
+        { "A4 at 0.5 s", 22050, 30000, 43000, 440.0 },
+        { "A5 at 2.0 s", 88200, 96000, 130000, 880.0 },
+    };
+
+    int silentFrom = 0;
+
+    for (const auto& note : notes)
+    {
+        SCOPED_TRACE (note.name);
+        // Nothing sounds between the previous note's release and this note-on; a sine
+        // starts at phase 0, so the first audible sample may be one after the onset.
+        const int firstSound = firstSoundingSample (wav.samples, silentFrom);
+        EXPECT_GE (firstSound, note.onset);
+        EXPECT_LE (firstSound, note.onset + 1);
+        EXPECT_NEAR (measureFrequency (wav.samples, rate, note.steadyFrom, note.steadyTo), note.hertz, 0.05);
+        silentFrom = note.onset + (int) rate;   // well after the release of this note
+    }
+}
+
+TEST_F (RenderToolTest, SameInputGivesIdenticalFiles)
+{
+    const auto first = folder.getChildFile ("first.wav");
+    const auto second = folder.getChildFile ("second.wav");
+
+    for (const auto& out : { first, second })
+        ASSERT_EQ (runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(),
+                                "--block", "256" }).exitCode, 0);
+
+    juce::MemoryBlock a, b;
+    ASSERT_TRUE (first.loadFileAsData (a));
+    ASSERT_TRUE (second.loadFileAsData (b));
+    EXPECT_GT (a.getSize(), 44u);
+    EXPECT_TRUE (a == b);
+}
+
+//==============================================================================
+TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
+{
+    const auto textFile = folder.getChildFile ("notes.txt");
+    ASSERT_TRUE (textFile.replaceWithText ("these are not MIDI events\n"));
+
+    // A header that promises a track the file does not hold.
+    juce::MemoryBlock truncated;
+    ASSERT_TRUE (songFile.loadFileAsData (truncated));
+    const auto cutFile = folder.getChildFile ("cut.mid");
+    ASSERT_TRUE (cutFile.replaceWithData (truncated.getData(), truncated.getSize() - 10));
+
+    const auto missing = folder.getChildFile ("missing.mid");
+    const auto out = folder.getChildFile ("out.wav");
+    const auto song = songFile.getFullPathName();
+    const auto outPath = out.getFullPathName();
+    const auto noFolderOut = folder.getChildFile ("no/such/folder/out.wav").getFullPathName();
+    const auto underFileOut = textFile.getChildFile ("out.wav").getFullPathName();
+
+    struct Case { const char* name; juce::StringArray arguments; juce::String expected; };
+    const Case cases[] = {
+        { "missing MIDI file",   { "--midi", missing.getFullPathName(), "--out", outPath }, missing.getFullPathName() + ": no such file" },
+        { "MIDI path is folder", { "--midi", folder.getFullPathName(), "--out", outPath },  folder.getFullPathName() + ": is a folder" },
+        { "text file as MIDI",   { "--midi", textFile.getFullPathName(), "--out", outPath }, textFile.getFullPathName() + ": not a Standard MIDI File" },
+        { "truncated MIDI",      { "--midi", cutFile.getFullPathName(), "--out", outPath }, cutFile.getFullPathName() + ": not a Standard MIDI File" },
+        { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
+        { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
+        { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },
+        { "rate too low",        { "--midi", song, "--out", outPath, "--rate", "7999" },   "--rate \"7999\": the sample rate in Hz must be a whole number from 8000 to 384000" },
+        { "rate too high",       { "--midi", song, "--out", outPath, "--rate", "384001" }, "--rate \"384001\"" },
+        { "rate not a number",   { "--midi", song, "--out", outPath, "--rate", "44.1k" },  "--rate \"44.1k\"" },
+        { "block too small",     { "--midi", song, "--out", outPath, "--block", "15" },    "--block \"15\": the block size in samples must be a whole number from 16 to 8192" },
+        { "block too large",     { "--midi", song, "--out", outPath, "--block", "8193" },  "--block \"8193\"" },
+        { "negative tail",       { "--midi", song, "--out", outPath, "--tail", "-1" },     "--tail \"-1\"" },
+        { "no output named",     { "--midi", song },                                       "missing --out" },
+        { "unknown option",      { "--midi", song, "--out", outPath, "--gain", "2" },      "unknown option \"--gain\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto run = runRender (c.arguments);
+
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.startsWith ("kav_render: ")) << run.output;
+        EXPECT_TRUE (run.output.contains (c.expected)) << run.output;
+        EXPECT_EQ (run.output.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << run.output;
+        EXPECT_FALSE (out.exists());
+        // Nothing but the inputs: no temporary file left behind either.
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+    }
+}
+
+TEST_F (RenderToolTest, FailedRenderLeavesAnExistingOutputUntouched)
+{
+    const auto out = folder.getChildFile ("keep.wav");
+    ASSERT_TRUE (out.replaceWithText ("previous bounce"));
+
+    const auto run = runRender ({ "--midi", folder.getChildFile ("missing.mid").getFullPathName(),
+                                  "--out", out.getFullPathName() });
+
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_EQ (out.loadFileAsString(), "previous bounce");
+}

@@ -1,0 +1,87 @@
+#include "RenderJob.h"
+
+#include "MidiTimeline.h"
+#include "OfflineRenderer.h"
+#include "WavOutputFile.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int midiBlockBytes = 16 * 1024;   // a busy block of notes and controllers, reserved once
+
+    double secondsSince (double startMilliseconds)
+    {
+        return (juce::Time::getMillisecondCounterHiRes() - startMilliseconds) / 1000.0;
+    }
+}
+
+RenderJob::RenderJob (const RenderOptions& o) : options (o) {}
+
+juce::Result RenderJob::failWith (const juce::File& file, const juce::String& reason)
+{
+    return juce::Result::fail (file.getFullPathName() + ": " + reason);
+}
+
+juce::Result RenderJob::run()
+{
+    const double startTime = juce::Time::getMillisecondCounterHiRes();
+    const double sampleRate = options.sampleRate;
+
+    MidiTimeline timeline;
+    const auto loaded = timeline.load (options.midiFile, sampleRate);
+
+    if (loaded.failed())
+        return failWith (options.midiFile, loaded.getErrorMessage());
+
+    WavOutputFile output (options.outputFile);
+    const auto opened = output.open (sampleRate, OfflineAudioDevice::numOutputChannels);
+
+    if (opened.failed())
+        return failWith (options.outputFile, opened.getErrorMessage());
+
+    OfflineRenderer renderer (sampleRate, options.blockSize);
+
+    const auto totalSamples = timeline.getEndSample() + (juce::int64) std::llround (options.tailSeconds * sampleRate);
+    juce::MidiBuffer blockMidi;
+    blockMidi.ensureSize (midiBlockBytes);
+
+    for (juce::int64 start = 0; start < totalSamples; start += options.blockSize)
+    {
+        if (shouldStop != nullptr && shouldStop())
+            return juce::Result::fail ("interrupted; " + options.outputFile.getFullPathName() + " was not written");
+
+        const int numSamples = (int) std::min<juce::int64> (options.blockSize, totalSamples - start);
+        timeline.fillBlock (start, numSamples, blockMidi);
+
+        if (! output.write (renderer.renderBlock (numSamples, blockMidi), numSamples))
+            return failWith (options.outputFile, "could not be written completely (is the disk full?)");
+
+        if (onProgress != nullptr)
+            onProgress ((double) (start + numSamples) / (double) totalSamples);
+    }
+
+    if (renderer.producedNonFiniteSample())
+        return failWith (options.outputFile, "not written: the engine produced a non-finite sample");
+
+    const auto committed = output.commit();
+
+    if (committed.failed())
+        return failWith (options.outputFile, committed.getErrorMessage());
+
+    summary.renderedSeconds = (double) totalSamples / sampleRate;
+    summary.wallSeconds = secondsSince (startTime);
+    summary.peakLevel = renderer.getPeakLevel();
+    return juce::Result::ok();
+}
+
+juce::String RenderJob::describe (const Summary& s)
+{
+    const auto realTimeFactor = s.wallSeconds > 0.0 ? s.renderedSeconds / s.wallSeconds : 0.0;
+    const auto peakDecibels = s.peakLevel > 0.0f ? juce::String (juce::Decibels::gainToDecibels (s.peakLevel, -1000.0f), 1)
+                                                 : juce::String ("-inf");
+
+    return "rendered " + juce::String (s.renderedSeconds, 2) + " s in " + juce::String (s.wallSeconds, 2)
+         + " s (" + juce::String (realTimeFactor, 1) + "x real time), peak "
+         + juce::String (s.peakLevel, 4) + " (" + peakDecibels + " dBFS)";
+}

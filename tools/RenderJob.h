@@ -1,0 +1,40 @@
+#pragma once
+
+#include "RenderOptions.h"
+
+#include <functional>
+
+/** One bounce: reads the MIDI file (and the preset, if any), renders it through an
+    offline engine block by block and writes the WAV file, which appears only when
+    complete. Every failure comes back as one line naming the file and the reason. */
+class RenderJob
+{
+public:
+    struct Summary
+    {
+        double renderedSeconds = 0.0;
+        double wallSeconds = 0.0;
+        float peakLevel = 0.0f;
+    };
+
+    explicit RenderJob (const RenderOptions& options);
+
+    /** Called after every block with the fraction rendered so far. */
+    std::function<void (double)> onProgress;
+
+    /** Asked before every block; returning true abandons the render, writing nothing. */
+    std::function<bool()> shouldStop;
+
+    juce::Result run();
+
+    const Summary& getSummary() const noexcept { return summary; }
+
+    /** "rendered 3.50 s in 0.21 s (16.7x real time), peak 0.5012 (-6.0 dBFS)" */
+    static juce::String describe (const Summary& summary);
+
+private:
+    static juce::Result failWith (const juce::File& file, const juce::String& reason);
+
+    const RenderOptions options;
+    Summary summary;
+};

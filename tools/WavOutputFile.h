@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** A stereo 32-bit float WAV file that appears at its destination only when it is
+    complete: the samples go to a temporary file beside it, which commit() moves into
+    place. Destroyed without a commit, it leaves nothing behind and the destination
+    untouched. */
+class WavOutputFile
+{
+public:
+    explicit WavOutputFile (const juce::File& destination);
+    ~WavOutputFile();
+
+    /** Creates the temporary file and writes the header. The error names no file;
+        the caller knows which one it asked for. */
+    juce::Result open (double sampleRate, int numChannels);
+
+    bool write (const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** Finishes the header, checks every byte reached the disk and moves the file
+        into place. */
+    juce::Result commit();
+
+private:
+    juce::File destination;
+    juce::TemporaryFile temporary;
+    juce::FileOutputStream* stream = nullptr;   // owned by the writer
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    JUCE_DECLARE_NON_COPYABLE (WavOutputFile)
+};
