@@ -13,18 +13,20 @@ namespace
         void SetUp() override
         {
             initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+            lookAndFeel = std::make_unique<juce::LookAndFeel_V3>();
+            juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
         }
 
         void TearDown() override
         {
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+            lookAndFeel.reset();
             initialiser.reset();
         }
 
     private:
         std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-        juce::LookAndFeel_V3 lookAndFeel;
+        std::unique_ptr<juce::LookAndFeel_V3> lookAndFeel; // gone before the leak check at exit
     };
 }
 

@@ -4,6 +4,7 @@
 set -uo pipefail
 
 app="$1"
+close_window="$2"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
@@ -25,7 +26,8 @@ geometry=$(xdotool getwindowgeometry "$window")
 echo "$geometry"
 
 # Ask the window to close as the title bar's close button does.
-xdotool windowclose "$window" 2>/dev/null || wmctrl -c KAV_Radudireri 2>/dev/null || true
+# The window manager reparents the window; the client window carries the title.
+"$close_window" "$window" || fail "could not send the close request"
 
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break

@@ -1,0 +1,28 @@
+#include "engine/Audio.h"
+#include "engine/ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Runs only where a JACK server has been started for it (see scripts/with-jack.sh).
+TEST (JackDevice, EngineOpensTheDefaultDeviceAndRunsTheCallback)
+{
+    if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
+        GTEST_SKIP() << "no JACK server started for this run";
+
+    Audio audio;
+    auto* device = audio.deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "no default device opened";
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (audio.deviceSampleRate->target.load(), (float) device->getCurrentSampleRate());
+
+    // The callback drains the parameter queue at the start of every block.
+    ASSERT_TRUE (audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 99)));
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (audio.parameterQueue.getNumReady() > 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (10);
+
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+    EXPECT_EQ (audio.arpeggiatorBPM->target.load(), 99);
+}

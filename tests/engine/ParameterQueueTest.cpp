@@ -1,0 +1,156 @@
+#include "engine/Audio.h"
+#include "engine/ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+TEST (ParameterQueue, HoldsAtMost1023MessagesAndDropsTheRest)
+{
+    ParameterQueue queue;
+    int accepted = 0;
+    for (int i = 0; i < 1024; ++i)
+        accepted += queue.push (ParameterChange::forInt (16, i)) ? 1 : 0;
+
+    EXPECT_EQ (accepted, 1023);
+    EXPECT_EQ (queue.getNumReady(), 1023);
+
+    // First in, first out; the 1024th message is the one lost.
+    ParameterChange c;
+    int last = -1;
+    while (queue.pop (c))
+    {
+        EXPECT_EQ (c.intValue(), last + 1);
+        last = c.intValue();
+    }
+    EXPECT_EQ (last, 1022);
+}
+
+TEST (ParameterQueue, KeepsOrderAcrossTheRingBoundary)
+{
+    ParameterQueue queue;
+    ParameterChange c;
+    for (int round = 0; round < 5; ++round)
+    {
+        for (int i = 0; i < 700; ++i)
+            ASSERT_TRUE (queue.push (ParameterChange::forFloat (1, (float) (round * 1000 + i))));
+        for (int i = 0; i < 700; ++i)
+        {
+            ASSERT_TRUE (queue.pop (c));
+            ASSERT_EQ (c.floatValue(), (float) (round * 1000 + i));
+        }
+    }
+    EXPECT_FALSE (queue.pop (c));
+}
+
+namespace
+{
+    struct DrainFixture : ::testing::Test
+    {
+        Audio audio { Audio::Devices::none };
+
+        void drain (std::initializer_list<ParameterChange> changes)
+        {
+            for (const auto& c : changes)
+                ASSERT_TRUE (audio.parameterQueue.push (c));
+            audio.updateParamatersFromQueue();
+            EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+        }
+    };
+}
+
+TEST_F (DrainFixture, AppliesEachKindToItsRecord)
+{
+    drain ({ ParameterChange::forFloat (ParameterIds::filterQ, 4.5f),
+             ParameterChange::forInt (ParameterIds::filterCutoff, 777),
+             ParameterChange::forBool (ParameterIds::oscEnabled1 + 1, false),
+             ParameterChange::forInt (ParameterIds::detuneAmount1 + 2, -500) }); // stored unclamped
+
+    EXPECT_EQ (audio.filterQ->target.load(), 4.5f);
+    EXPECT_EQ (audio.filterCutoff->target.load(), 777);
+    EXPECT_FALSE (audio.oscEnabled[1]->currentValue());
+    EXPECT_TRUE (audio.oscEnabled[0]->currentValue());
+    EXPECT_EQ (audio.detuneAmount[2]->target.load(), -500);
+}
+
+TEST_F (DrainFixture, BoolTakesOnlyTheFirstValueByte)
+{
+    ParameterChange falseWithNoise = ParameterChange::forBool (ParameterIds::arpeggiatorState, false);
+    falseWithNoise.value[1] = falseWithNoise.value[2] = falseWithNoise.value[3] = 0xff;
+    ParameterChange trueByte = ParameterChange::forBool (ParameterIds::arpeggiatorLatchState, false);
+    trueByte.value[0] = 0x40;
+
+    audio.arpeggiatorState->set (true);
+    drain ({ falseWithNoise, trueByte });
+
+    EXPECT_FALSE (audio.arpeggiatorState->currentValue());
+    EXPECT_TRUE (audio.arpeggiatorLatchState->currentValue());
+}
+
+TEST_F (DrainFixture, IgnoresUnknownKindsAndIdsThatNameNoRecordOfTheirKind)
+{
+    ParameterChange unknownKind = ParameterChange::forFloat (ParameterIds::masterLevel, 0.25f);
+    unknownKind.kind = 7;
+
+    drain ({ unknownKind,
+             ParameterChange::forFloat (16, 9.0f),    // an int id sent as float
+             ParameterChange::forFloat (-1, 9.0f),
+             ParameterChange::forInt (15, 9),         // a float id sent as int
+             ParameterChange::forInt (32, 9),
+             ParameterChange::forBool (48, true),     // the internal flag is no bool parameter
+             ParameterChange::forBool (100000, true),
+             ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 99) }); // still applied after them
+
+    EXPECT_EQ (audio.masterLevel->target.load(), 1.0f);
+    EXPECT_EQ (audio.deviceSampleRate->target.load(), 44100.0f);
+    EXPECT_FALSE (audio.voiceResetPending->currentValue());
+    EXPECT_EQ (audio.arpeggiatorBPM->target.load(), 99);
+
+    EXPECT_EQ (audio.getFloatParameterValue (16, false), 0.0f);
+    EXPECT_EQ (audio.getIntParameterValue (-1, true), 0);
+    EXPECT_FALSE (audio.getBoolParameterValue (16, true));
+}
+
+TEST_F (DrainFixture, ResetRequestRaisesTheVoiceResetWhateverItsValueAndKind)
+{
+    ParameterChange reset = ParameterChange::forFloat (ParameterIds::resetRequest, 123.0f);
+    reset.kind = 99;
+    drain ({ reset });
+
+    EXPECT_TRUE (audio.voiceResetPending->currentValue());
+    EXPECT_EQ (audio.masterLevel->target.load(), 1.0f); // values are left as they are
+}
+
+TEST_F (DrainFixture, SnapshotHolds45StoredParametersInIdOrder)
+{
+    audio.filterQ->target = 5.0f;                          // smoothing read would give 0.1*5 + 0.9*0.7
+    audio.arpeggiatorSwing->target = 150;                  // out of range: the bound
+    audio.beatActive[2]->set (false);
+    audio.parameterQueue.push (ParameterChange::forFloat (ParameterIds::masterLevel, 0.5f)); // still waiting
+
+    audio.pushCurrentParametersToQueue();
+
+    std::vector<ParameterChange> snapshot;
+    ParameterChange c;
+    while (audio.snapshotQueue.pop (c))
+        snapshot.push_back (c);
+
+    ASSERT_EQ (snapshot.size(), 45u);
+    for (size_t i = 0; i < snapshot.size(); ++i)
+    {
+        const int expectedId = i < 15 ? (int) i : (int) i + 1;
+        const int expectedKind = i < 15 ? floatKind : (i < 31 ? integerKind : boolKind);
+        EXPECT_EQ (snapshot[i].id, expectedId) << i;
+        EXPECT_EQ (snapshot[i].kind, expectedKind) << i;
+    }
+
+    EXPECT_EQ (snapshot[0].floatValue(), 1.0f);
+    EXPECT_EQ (snapshot[12].floatValue(), 0.1f * 5.0f + 0.9f * 0.7f);
+    EXPECT_EQ (snapshot[ParameterIds::arpeggiatorSwing - 1].intValue(), 100);
+    EXPECT_FALSE (snapshot[ParameterIds::beatActive1 + 2 - 1].boolValue());
+    EXPECT_EQ (snapshot.back().id, ParameterIds::arpeggiatorVelocityState);
+
+    // Taking a snapshot moves nothing.
+    EXPECT_EQ (audio.filterQ->smoothed.load(), 0.7f);
+    EXPECT_EQ (audio.arpeggiatorSwing->smoothed.load(), 0);
+}
