@@ -1,0 +1,61 @@
+// kav_bench: how many times faster than real time the engine renders its fixed
+// workloads. Run a Release build; see README, "Benchmarks".
+
+#include "EngineWorkload.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+
+namespace
+{
+    constexpr int warmUpBlocks = (int) EngineWorkload::sampleRate / EngineWorkload::blockSize;   // about a second
+
+    void renderWorkload (benchmark::State& state, EngineWorkload::Kind kind)
+    {
+        OfflineRenderer renderer (EngineWorkload::sampleRate, EngineWorkload::blockSize);
+        EngineWorkload::prepare (renderer, kind);
+
+        const juce::MidiBuffer none;
+        renderer.renderBlock (EngineWorkload::blockSize, EngineWorkload::openingNotes (kind));
+
+        for (int i = 0; i < warmUpBlocks; ++i)
+            renderer.renderBlock (EngineWorkload::blockSize, none);
+
+        const auto start = std::chrono::steady_clock::now();
+
+        for (auto _ : state)
+            benchmark::DoNotOptimize (renderer.renderBlock (EngineWorkload::blockSize, none).getReadPointer (0));
+
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+
+        // Seconds of audio per second of wall time, and per second of this thread's CPU
+        // time (steadier on a machine shared with other work).
+        const double audioSeconds = (double) state.iterations() * EngineWorkload::blockSize / EngineWorkload::sampleRate;
+        state.counters["rtf_wall"] = audioSeconds / wall.count();
+        state.counters["rtf_cpu"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
+        state.SetLabel (EngineWorkload::getName (kind));
+    }
+
+    void sweptFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::sweptFilterChord); }
+    void fixedFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::fixedFilterChord); }
+    void arpeggiatedChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::arpeggiatedChord); }
+}
+
+BENCHMARK (sweptFilterChord)->Unit (benchmark::kMicrosecond);
+BENCHMARK (fixedFilterChord)->Unit (benchmark::kMicrosecond);
+BENCHMARK (arpeggiatedChord)->Unit (benchmark::kMicrosecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;   // the arpeggiator's timer needs a message manager
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
