@@ -1,7 +1,442 @@
 #include "Arpeggiator.h"
 
-Arpeggiator::Arpeggiator (Audio& a) : audio (a) {}
+#include "engine/Audio.h"
 
-void Arpeggiator::fillBuffer (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
-void Arpeggiator::handleException (juce::MidiBuffer&) {}
-void Arpeggiator::reset() {}
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+    constexpr int outputChannel = 1;
+
+    // Real sample rates keep a step far shorter than this; the bound only keeps the
+    // step arithmetic inside int when a nonsense rate arrives.
+    constexpr int longestStep = std::numeric_limits<int>::max() / 16;
+
+    /** Truncation toward zero, as a plain cast does, but without the undefined result a
+        plain cast gives for NaN or values beyond int: a garbage sample rate or gate
+        from the queue must not derail the step clock. */
+    template <typename Float>
+    int truncateToInt (Float value)
+    {
+        if (std::isnan (value))
+            return 0;
+
+        constexpr auto lowest = (Float) std::numeric_limits<int>::min();
+        constexpr auto highest = (Float) std::numeric_limits<int>::max();
+
+        if (value <= lowest)
+            return std::numeric_limits<int>::min();
+
+        if (value >= highest)
+            return std::numeric_limits<int>::max();
+
+        return (int) value;
+    }
+
+    void writeNoteOff (juce::MidiBuffer& midi, int note, int position)
+    {
+        midi.addEvent (juce::MidiMessage::noteOff (outputChannel, note), juce::jmax (0, position));
+    }
+}
+
+Arpeggiator::Arpeggiator (Audio& a) : audio (a)
+{
+    pattern.ensureStorageAllocated (numNotes);
+}
+
+Arpeggiator::~Arpeggiator()
+{
+    stopTimer();
+}
+
+//==============================================================================
+void Arpeggiator::fillBuffer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    applyPendingReset();
+
+    const int blockLength = buffer.getNumSamples();
+
+    updateBPM();
+
+    // Only ever raise the flag here: a plain store of the combined value could undo
+    // a raise the message thread made meanwhile.
+    if (updateNoteOns (midi))
+        notesChanged.store (true, std::memory_order_relaxed);
+
+    midi.clear();
+
+    const int present = countPresentNotes();
+
+    if (present > 0 && waitingForNotes)
+    {
+        cyclePosition = 0;
+        waitingForNotes = false;
+    }
+
+    const bool allReleased = present == 0 && notesChanged.load (std::memory_order_relaxed);
+
+    if (present > 0 || allReleased)
+    {
+        writeOwedNoteOffs (midi, blockLength, allReleased);
+        playCurrentStep (midi, blockLength);
+    }
+
+    if (present == 0)
+    {
+        waitingForNotes = true;
+        currentStep = 0;
+    }
+
+    cyclePosition += blockLength;
+
+    // The cycle wraps when it is full, not one sample later: a block ending exactly on
+    // the cycle boundary must leave the clock at 0, or the first step of the next cycle
+    // would be due at once and sound together with the last step of this one.
+    if (cycleLength <= 0)
+        cyclePosition = 0;
+    else if (cyclePosition >= cycleLength)
+        cyclePosition -= cycleLength;
+}
+
+void Arpeggiator::handleException (juce::MidiBuffer& midi)
+{
+    applyPendingReset();
+
+    for (int note = 0; note < numNotes; ++note)
+    {
+        if (soundingNotes[note] || heldNotes[note] || latchedNotes[note])
+        {
+            writeNoteOff (midi, note, 0);
+            soundingNotes[note] = false;
+            heldNotes[note] = false;
+            latchedNotes[note] = false;
+        }
+    }
+}
+
+void Arpeggiator::reset()
+{
+    // The two shared flags take effect at once. The tables and the clock belong to the
+    // audio thread, which clears them itself before it next touches them; so a reset
+    // from the message thread (the ON switch) can never race a block in progress.
+    notesChanged.store (false, std::memory_order_relaxed);
+    chordArmed.store (true, std::memory_order_relaxed);
+    resetPending.store (true, std::memory_order_release);
+}
+
+void Arpeggiator::timerCallback()
+{
+    chordArmed.store (true, std::memory_order_relaxed);
+    stopTimer();
+}
+
+//==============================================================================
+void Arpeggiator::updateBPM()
+{
+    // The read order and the single/double precision mix below fix the step lengths.
+    sampleRate = audio.deviceSampleRate->currentValue();
+    const int bpm = audio.arpeggiatorBPM->currentValue();
+    const int samplesPerBeat = truncateToInt ((1.0f / ((float) bpm / 60.0f)) * sampleRate);
+
+    const int resolution = audio.arpeggiatorResolution->currentValue();
+    const int swing = audio.arpeggiatorSwing->currentValue();
+    gate = audio.arpeggiatorGate->currentValue();
+
+    samplesPerStep = juce::jlimit (-longestStep, longestStep,
+                                   truncateToInt ((float) samplesPerBeat / ((float) resolution * 0.25f)));
+
+    const float swingFactor = (float) swing / 100.0f;
+    swingOffset = juce::jlimit (-longestStep, longestStep,
+                                truncateToInt ((double) swingFactor * ((double) samplesPerBeat / ((double) resolution / 1.5))));
+
+    cycleLength = numSteps * samplesPerStep;
+}
+
+bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
+{
+    bool changed = false;
+
+    // Raw bytes rather than MidiMessage objects: copying a long sysex message would allocate.
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const int status = event.data[0] & 0xf0;
+        const int note = event.data[1];
+        const int velocity = event.data[2];
+
+        if (note >= numNotes || (status != 0x80 && status != 0x90))
+            continue;
+
+        const bool latch = audio.arpeggiatorLatchState->currentValue();
+
+        if (status == 0x90 && velocity > 0)
+        {
+            if (latch)
+            {
+                if (isChordArmed())
+                {
+                    std::fill (std::begin (heldNotes), std::end (heldNotes), false);
+                    std::fill (std::begin (latchedNotes), std::end (latchedNotes), false);
+                    chordArmed.store (false, std::memory_order_relaxed);
+                    chordCaptureStartMs = juce::Time::getMillisecondCounterHiRes();
+                }
+
+                latchedNotes[note] = true;
+            }
+            else
+            {
+                heldNotes[note] = true;
+            }
+
+            noteVelocities[note] = velocity;
+            changed = true;
+        }
+        else if (! latch)
+        {
+            heldNotes[note] = false;
+            soundingNotes[note] = true;
+            noteOffCountdown[note] = juce::jmax (0, truncateToInt ((float) samplesPerStep * gate));
+            changed = true;
+        }
+    }
+
+    return changed;
+}
+
+bool Arpeggiator::isChordArmed() const
+{
+    // The capture window is timed here on the monotonic clock instead of by starting
+    // the timer: juce::Timer::startTimer takes the timer thread's lock and may grow its
+    // queue, neither of which the audio thread may do. Reading the clock is lock-free,
+    // and a window that has run out counts exactly as if the timer had fired.
+    if (chordArmed.load (std::memory_order_relaxed))
+        return true;
+
+    return juce::Time::getMillisecondCounterHiRes() - chordCaptureStartMs >= chordCaptureMs;
+}
+
+void Arpeggiator::buildPattern (int type)
+{
+    const bool latch = audio.arpeggiatorLatchState->currentValue();
+
+    if (latch && latchTransferPending)
+    {
+        bool moved = false;
+
+        for (int note = 0; note < numNotes; ++note)
+        {
+            if (heldNotes[note])
+            {
+                latchedNotes[note] = true;
+                moved = true;
+            }
+        }
+
+        latchTransferPending = false;
+
+        // Keys carried over from before latch mode are replaced by the next chord. With
+        // nothing carried over there is nothing to replace, and arming anyway would cut
+        // short a chord whose capture window is open right now: its first key is what
+        // caused this rebuild, and its other keys would each start a chord of their own.
+        if (moved)
+            chordArmed.store (true, std::memory_order_relaxed);
+    }
+
+    const bool* source = latch ? latchedNotes : heldNotes;
+
+    pattern.clearQuick(); // keeps the storage reserved in the constructor
+
+    switch (type)
+    {
+        case 1:
+        case 3:
+            for (int note = 0; note < numNotes; ++note)
+                if (source[note])
+                    pattern.add (note);
+
+            randomOrder = type == 3;
+            break;
+
+        case 2:
+            for (int note = numNotes - 1; note >= 0; --note)
+                if (source[note])
+                    pattern.add (note);
+
+            randomOrder = false;
+            break;
+
+        default:
+            break;
+    }
+
+    if (! latch)
+        latchTransferPending = true;
+
+    patternPosition = 0;
+}
+
+int Arpeggiator::getNextNote()
+{
+    const int size = pattern.size();
+
+    if (randomOrder && size >= 2)
+    {
+        // The pattern holds each note once, so at most one entry is refused.
+        int index;
+
+        do
+        {
+            index = std::rand() % size;
+        }
+        while (pattern.getUnchecked (index) == lastNote);
+
+        lastNote = pattern.getUnchecked (index);
+        return lastNote;
+    }
+
+    int index = patternPosition;
+
+    // A rebuilt pattern restarts at its first entry; don't play the note just heard twice.
+    if (size >= 2 && juce::isPositiveAndBelow (index, size) && pattern.getUnchecked (index) == lastNote)
+        index = index + 1 < size ? index + 1 : 0;
+
+    const int note = juce::isPositiveAndBelow (index, size) ? pattern.getUnchecked (index) : 0;
+
+    patternPosition = index + 1 < size ? index + 1 : 0;
+    lastNote = note;
+    return note;
+}
+
+//==============================================================================
+int Arpeggiator::countPresentNotes() const
+{
+    int count = 0;
+
+    for (int note = 0; note < numNotes; ++note)
+        if (isPresent (note))
+            ++count;
+
+    return count;
+}
+
+bool Arpeggiator::isPresent (int note) const
+{
+    return heldNotes[note] || latchedNotes[note];
+}
+
+void Arpeggiator::writeOwedNoteOffs (juce::MidiBuffer& midi, int blockLength, bool allReleased)
+{
+    for (int note = 0; note < numNotes; ++note)
+    {
+        if (! soundingNotes[note])
+            continue;
+
+        // Once the last key is gone every owed note-off goes out now, even the ones
+        // due after this block, so the next chord starts from a clean slate.
+        if (! allReleased && noteOffCountdown[note] > blockLength)
+        {
+            noteOffCountdown[note] -= blockLength;
+            continue;
+        }
+
+        writeNoteOff (midi, note, noteOffCountdown[note]);
+        soundingNotes[note] = false;
+    }
+}
+
+void Arpeggiator::playCurrentStep (juce::MidiBuffer& midi, int blockLength)
+{
+    const int step = currentStep;
+    const int stepEnd = (step + 1) * samplesPerStep - cyclePosition;
+
+    if (! audio.beatActive[step]->currentValue())
+    {
+        // An inactive step only moves the step index on at its boundary.
+        if (blockLength >= stepEnd)
+            advanceStep();
+
+        needNextNote = true;
+        return;
+    }
+
+    if (notesChanged.load (std::memory_order_relaxed))
+    {
+        buildPattern (audio.arpeggiatorPattern->currentValue());
+        notesChanged.store (false, std::memory_order_relaxed);
+        needNextNote = true;
+    }
+
+    if (needNextNote)
+    {
+        currentNote = getNextNote();
+        noteOnCountdown[currentNote] = stepEnd;
+
+        if (step % 2 == 1 && swingOffset != 0)
+            noteOnCountdown[currentNote] += swingOffset;
+    }
+
+    if (! isPresent (currentNote))
+        return;
+
+    if (noteOnCountdown[currentNote] > blockLength)
+    {
+        noteOnCountdown[currentNote] -= blockLength;
+        needNextNote = false;
+        return;
+    }
+
+    const int velocity = audio.arpeggiatorVelocityState->currentValue() ? audio.arpeggiatorVelocity->currentValue()
+                                                                        : noteVelocities[currentNote];
+
+    // A stop or unlatch request silences this very block with note-offs at sample 0,
+    // which would come before a note-on written here and leave that note hanging.
+    const bool silencedThisBlock = audio.arpeggiatorStopPending->currentValue()
+                                   || audio.arpeggiatorUnlatchPending->currentValue();
+
+    if (! silencedThisBlock)
+        midi.addEvent (juce::MidiMessage::noteOn (outputChannel, currentNote, (juce::uint8) velocity),
+                       juce::jmax (0, noteOnCountdown[currentNote]));
+
+    soundingNotes[currentNote] = true;
+    noteOffCountdown[currentNote] = truncateToInt ((float) samplesPerStep * gate);
+    needNextNote = true;
+
+    if (auto* l = listener.load (std::memory_order_acquire); l != nullptr && ! silencedThisBlock)
+        l->shouldFlash (step);
+
+    advanceStep();
+}
+
+void Arpeggiator::advanceStep()
+{
+    currentStep = currentStep < numSteps - 1 ? currentStep + 1 : 0;
+}
+
+//==============================================================================
+void Arpeggiator::applyPendingReset()
+{
+    if (resetPending.exchange (false, std::memory_order_acquire))
+        clearPlayingState();
+}
+
+void Arpeggiator::clearPlayingState()
+{
+    std::fill (std::begin (heldNotes), std::end (heldNotes), false);
+    std::fill (std::begin (noteVelocities), std::end (noteVelocities), 0);
+    std::fill (std::begin (soundingNotes), std::end (soundingNotes), false);
+    std::fill (std::begin (latchedNotes), std::end (latchedNotes), false);
+    std::fill (std::begin (noteOffCountdown), std::end (noteOffCountdown), 0);
+    std::fill (std::begin (noteOnCountdown), std::end (noteOnCountdown), 0);
+
+    cyclePosition = 0;
+    waitingForNotes = true;
+    currentStep = 0;
+    patternPosition = 0;
+    needNextNote = true;
+    currentNote = 0;
+}

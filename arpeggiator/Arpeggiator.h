@@ -7,10 +7,17 @@
 
 class Audio;
 
-/** Placeholder arpeggiator with the final interface; its calls do nothing yet. */
+/** The eight-step arpeggiator. While the arpeggiator is on, the audio callback hands it
+    every block's incoming MIDI; it records the keys, throws the incoming events away and
+    writes its own pattern of notes, one per active step, on MIDI channel 1.
+
+    Threads: fillBuffer() and handleException() run on the audio thread. The message
+    thread calls reset() and setListener(), raises chordArmed and notesChanged, and runs
+    timerCallback(). Nothing here allocates or takes a lock on the audio thread. */
 class Arpeggiator : public juce::Timer
 {
 public:
+    /** Told on the audio thread which step (0..7) has just sounded; must return at once. */
     class Listener
     {
     public:
@@ -19,17 +26,84 @@ public:
     };
 
     explicit Arpeggiator (Audio& audio);
+    ~Arpeggiator() override;
 
+    /** Audio thread: replaces the contents of `midi` with this block's arpeggiated notes.
+        Only the buffer's length is used. */
     void fillBuffer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
-    void handleException (juce::MidiBuffer& midi);
-    void reset();
-    void setListener (Listener* l) { listener = l; }
-    void timerCallback() override {}
 
+    /** Audio thread: appends a note-off at sample 0 for every note held, latched or
+        sounding, and forgets them all. */
+    void handleException (juce::MidiBuffer& midi);
+
+    /** Any thread: returns to idle without writing MIDI. */
+    void reset();
+
+    void setListener (Listener* l) { listener.store (l, std::memory_order_release); }
+
+    /** Message thread: closes the chord-capture window of latch mode. */
+    void timerCallback() override;
+
+    /** Latch mode: the next note-on starts a new chord. */
     std::atomic<bool> chordArmed { true };
+    /** The pattern is rebuilt before the next note is taken. */
     std::atomic<bool> notesChanged { false };
 
+    static constexpr int numNotes = 128;
+    static constexpr int numSteps = 8;
+    static constexpr double chordCaptureMs = 250.0;
+
 private:
+    void updateBPM();
+    bool updateNoteOns (juce::MidiBuffer& midi);
+    void buildPattern (int type);
+    int getNextNote();
+
+    void handleNoteOn (int note, int velocity);
+    void handleNoteOff (int note);
+    bool isChordArmed() const;
+    int countPresentNotes() const;
+    bool isPresent (int note) const;
+    void writeOwedNoteOffs (juce::MidiBuffer& midi, int blockLength, bool allReleased);
+    void playCurrentStep (juce::MidiBuffer& midi, int blockLength);
+    void advanceStep();
+    void applyPendingReset();
+    void clearPlayingState();
+
     Audio& audio;
-    Listener* listener = nullptr;
+
+    bool heldNotes[numNotes] = {};
+    int noteVelocities[numNotes] = {};
+    bool soundingNotes[numNotes] = {};
+    bool latchedNotes[numNotes] = {};
+    int noteOffCountdown[numNotes] = {};
+    int noteOnCountdown[numNotes] = {};
+
+    juce::Array<int> pattern;
+    int patternPosition = 0;
+    int lastNote = -1;
+    bool randomOrder = false;
+    bool latchTransferPending = true;
+    bool needNextNote = true;
+    int currentNote = 0;
+
+    int cyclePosition = 0;
+    int cycleLength = 0;
+    int samplesPerStep = 0;
+    int currentStep = 0;
+    bool waitingForNotes = true;
+    int swingOffset = 0;
+    float gate = 0.0f;
+    float sampleRate = 0.0f;
+
+    // When the chord-capture window of latch mode was opened, on the monotonic
+    // millisecond clock. Audio thread only.
+    double chordCaptureStartMs = 0.0;
+
+    // Raised by reset(); the audio thread clears its own state at its next call.
+    std::atomic<bool> resetPending { false };
+
+    std::atomic<Listener*> listener { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE (Arpeggiator)
 };

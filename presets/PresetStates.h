@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/Audio.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The sixteen presets, their files and the sending of a selected preset to the engine.
+
+    The property names and their order come from the template "zeroPreset.xml": the
+    name at position p of the template's FLOATS child stands for float parameter p,
+    of INTS for int parameter 16 + p, of BOOLS for bool parameter 32 + p. The default
+    preset is the template's structure with the engine's default values. Preset index
+    i lives in "preset<i + 1>.xml" beside the template.
+
+    Everything runs on the message thread. Files are read once, by the constructor;
+    afterwards the presets in memory are the ones that count, and a preset's file is
+    rewritten when that preset is overwritten or initialised. */
+class PresetStates
+{
+public:
+    static constexpr int numPresets = 16;
+
+    /** The app's store: the folder "resourcesFolder" in the fifth ancestor folder of
+        the application file. Creates the folder when missing and loads everything. */
+    explicit PresetStates (Audio& audio);
+
+    /** A store on the given folder, otherwise as above. */
+    PresetStates (Audio& audio, const juce::File& presetFolder);
+
+    /** Reads the names arrays from the template. */
+    void fillIdentifiers();
+
+    /** Builds the default preset from the template and the engine's defaults.
+        Returns whether there is a default preset (false when the template is unreadable). */
+    bool fillDefault();
+
+    /** Loads the sixteen preset files and creates every missing one from the default
+        preset. A file that cannot be read as a preset is taken as the default preset
+        in memory and left on disk as it is. Returns whether all sixteen are valid. */
+    bool fillPresets();
+
+    /** Writes preset `index` to its file. Returns false when nothing was saved: an index
+        outside 0..15, no preset to write (no template), or a failed write. */
+    bool savePresetToFile (int index);
+
+    /** Sends preset `index` to the engine and makes it the current preset. An index
+        outside 0..15 is ignored. */
+    void selectPreset (int index);
+
+    /** Stores the engine's current values into preset `index` and saves it. Sends
+        nothing and leaves the current preset as it is. Returns the save's result. */
+    bool overwritePreset (int index);
+
+    /** Resets preset `index` to the default preset, saves it and makes it current.
+        Sends nothing. Returns the save's result. */
+    bool initPreset (int index);
+
+    /** A deep copy of the current preset; an invalid tree while there is none. */
+    juce::ValueTree getCurrentPreset() const;
+
+    /** Where the app keeps its presets: the folder "resourcesFolder" in the fifth
+        ancestor folder of the application file (the bundle, or the executable). */
+    static juce::File getPresetFolderFor (const juce::File& applicationFile);
+
+    //==========================================================================
+    // The steps that apply one preset file to an engine, shared with tools that work
+    // without a preset folder.
+
+    /** The file parsed into a preset tree, or an invalid tree when the file is missing,
+        is not well-formed XML or holds no element. */
+    static juce::ValueTree readPresetFile (const juce::File& file);
+
+    /** Fills the three names arrays from a template tree, in template order. Names past
+        the parameters a preset stores (15 floats, 16 ints, 14 bools) are left out, since
+        no preset value belongs to them. An invalid tree gives empty arrays. */
+    static void readIdentifiers (const juce::ValueTree& templateTree,
+                                 juce::Array<juce::Identifier>& floatNames,
+                                 juce::Array<juce::Identifier>& intNames,
+                                 juce::Array<juce::Identifier>& boolNames);
+
+    /** Writes `resetRequest` and then one record per property of the preset into the
+        engine's parameterQueue: floats, ints, bools, each in name order. A child's
+        positions past the names are not sent; a name the preset lacks is sent as 0 or
+        false; a float that is not a finite number is sent as the parameter's default. */
+    static void sendPreset (Audio& audio, const juce::ValueTree& preset,
+                            const juce::Array<juce::Identifier>& floatNames,
+                            const juce::Array<juce::Identifier>& intNames,
+                            const juce::Array<juce::Identifier>& boolNames);
+
+private:
+    void load();
+    juce::File getPresetFile (int index) const;
+    void storeSnapshotValue (const ParameterChange& change, juce::ValueTree& floats,
+                             juce::ValueTree& ints, juce::ValueTree& bools);
+
+    static bool isPresetIndex (int index) { return index >= 0 && index < numPresets; }
+
+    Audio& audio;
+    juce::File presetFolder;
+    juce::File zeroPresetFile;
+    juce::Array<juce::Identifier> floatIdentifiers;
+    juce::Array<juce::Identifier> intIdentifiers;
+    juce::Array<juce::Identifier> boolIdentifiers;
+    juce::ValueTree defaultPreset;
+    juce::ValueTree presets[numPresets];
+    int currentPreset = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetStates)
+};

@@ -1,0 +1,545 @@
+#include "PresetTestSupport.h"
+#include "engine/ParameterTable.h"
+#include "presets/PresetFileWriter.h"
+#include "presets/PresetStates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <iterator>
+
+using namespace presettest;
+
+namespace
+{
+    constexpr int storedFloats = 15;
+    constexpr int storedInts = 16;
+    constexpr int storedBools = 14;
+
+    juce::String presetName (int index) { return "preset" + juce::String (index + 1) + ".xml"; }
+
+    /** resetRequest, then the given float, int and bool ids. */
+    std::vector<int> selectionIds (int lastFloat, int lastInt, int lastBool)
+    {
+        std::vector<int> ids { ParameterIds::resetRequest };
+        appendIdRange (ids, 0, lastFloat);
+        appendIdRange (ids, 16, lastInt);
+        appendIdRange (ids, 32, lastBool);
+        return ids;
+    }
+
+    bool wasSent (const std::vector<ParameterChange>& records, int id)
+    {
+        for (const auto& r : records)
+            if (r.id == id)
+                return true;
+
+        return false;
+    }
+
+    /** The record sent for `id`; a failure and an empty record when there is none. */
+    ParameterChange sentRecord (const std::vector<ParameterChange>& records, int id)
+    {
+        for (const auto& r : records)
+            if (r.id == id)
+                return r;
+
+        ADD_FAILURE() << "nothing was sent for id " << id;
+        return {};
+    }
+
+    /** Lets the engine take changes as one audio block would, without a device. */
+    void applyToEngine (Audio& audio, std::initializer_list<ParameterChange> changes)
+    {
+        for (const auto& c : changes)
+            audio.parameterQueue.push (c);
+
+        audio.updateParamatersFromQueue();
+    }
+
+    class PresetStatesTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { writeBytes (templateFile(), defaultPresetText()); }
+
+        juce::File templateFile() const { return temp.file ("zeroPreset.xml"); }
+        juce::File presetFile (int index) const { return temp.file (presetName (index)); }
+
+        /** The default preset text with one piece of text swapped, as a preset file. */
+        void writeVariant (int index, const char* from, const char* to)
+        {
+            const auto text = defaultPresetText().replace (from, to);
+            ASSERT_NE (text, defaultPresetText()) << from;
+            writeBytes (presetFile (index), text);
+        }
+
+        int numPresetFiles() const { return temp.folder.getNumberOfChildFiles (juce::File::findFiles, "preset*.xml"); }
+
+        TemporaryFolder temp;
+        Audio audio { Audio::Devices::none };
+    };
+}
+
+//==============================================================================
+TEST_F (PresetStatesTest, FirstStartCreatesSixteenDefaultFilesAndASecondStartCreatesNone)
+{
+    {
+        PresetStates store (audio, temp.folder);
+    }
+
+    ASSERT_EQ (numPresetFiles(), 16);
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (presetFile (i).loadFileAsString(), defaultPresetText()) << presetName (i);
+
+    // A preset changed outside the program is read, not replaced.
+    writeVariant (4, "filterCutoff=\"20000\"", "filterCutoff=\"555\"");
+    const auto changed = presetFile (4).loadFileAsString();
+
+    PresetStates store (audio, temp.folder);
+
+    EXPECT_EQ (numPresetFiles(), 16);
+    EXPECT_EQ (presetFile (4).loadFileAsString(), changed);
+
+    store.selectPreset (4);
+    const auto records = takeSentRecords (audio);
+    EXPECT_EQ (sentRecord (records, ParameterIds::filterCutoff).intValue(), 555);
+}
+
+TEST_F (PresetStatesTest, ShippedTemplateIsTheDefaultPresetWithTheParameterNamesInOrder)
+{
+    const juce::File shipped (juce::String (KAV_SOURCE_DIR) + "/resources/resourcesFolder/zeroPreset.xml");
+    EXPECT_EQ (shipped.loadFileAsString(), defaultPresetText());
+
+    juce::Array<juce::Identifier> floats, ints, bools;
+    PresetStates::readIdentifiers (PresetStates::readPresetFile (shipped), floats, ints, bools);
+
+    ASSERT_EQ (floats.size(), storedFloats);
+    ASSERT_EQ (ints.size(), storedInts);
+    ASSERT_EQ (bools.size(), storedBools);
+
+    for (int p = 0; p < storedFloats; ++p)
+        EXPECT_EQ (floats[p].toString(), floatParameterTable[p].name);
+
+    for (int p = 0; p < storedInts; ++p)
+        EXPECT_EQ (ints[p].toString(), intParameterTable[p].name);
+
+    for (int p = 0; p < storedBools; ++p)
+        EXPECT_EQ (bools[p].toString(), boolParameterTable[p].name);
+}
+
+//==============================================================================
+TEST_F (PresetStatesTest, SelectingSendsResetThenEveryValueInTemplateOrder)
+{
+    PresetStates store (audio, temp.folder);
+    store.selectPreset (0);
+
+    const auto records = takeSentRecords (audio);
+    ASSERT_EQ (records.size(), 46u);
+    EXPECT_EQ (idsOf (records), selectionIds (14, 31, 45));
+
+    for (const auto& r : records)
+    {
+        SCOPED_TRACE (r.id);
+
+        if (r.id < 16)
+        {
+            EXPECT_EQ (r.kind, floatKind);
+            EXPECT_EQ (r.floatValue(), audio.getFloatParameterValue (r.id, true));
+        }
+        else if (r.id < 32)
+        {
+            EXPECT_EQ (r.kind, integerKind);
+            EXPECT_EQ (r.intValue(), audio.getIntParameterValue (r.id - 16, true));
+        }
+        else if (r.id < 48)
+        {
+            EXPECT_EQ (r.kind, boolKind);
+            EXPECT_EQ (r.boolValue(), audio.getBoolParameterValue (r.id - 32, true));
+        }
+        else
+        {
+            EXPECT_EQ (r.kind, boolKind);
+            EXPECT_TRUE (r.boolValue());
+        }
+    }
+}
+
+TEST_F (PresetStatesTest, ValuesAreFoundByNameWhateverTheirOrderInTheFile)
+{
+    // Every attribute in reverse order, each with a value of its own.
+    auto valueOfFloat = [] (int p) { return 0.25f * (float) (p + 1); };
+    auto valueOfInt = [] (int p) { return 3 * p - 7; };
+    auto valueOfBool = [] (int p) { return p % 2 == 1; };
+
+    juce::XmlElement root ("KAV_PRESET");
+    auto* floats = root.createNewChildElement ("FLOATS");
+    auto* ints = root.createNewChildElement ("INTS");
+    auto* bools = root.createNewChildElement ("BOOLS");
+
+    for (int p = storedFloats - 1; p >= 0; --p)
+        floats->setAttribute (floatParameterTable[p].name, juce::String (valueOfFloat (p)));
+    for (int p = storedInts - 1; p >= 0; --p)
+        ints->setAttribute (intParameterTable[p].name, valueOfInt (p));
+    for (int p = storedBools - 1; p >= 0; --p)
+        bools->setAttribute (boolParameterTable[p].name, valueOfBool (p) ? "1" : "0");
+
+    ASSERT_TRUE (root.writeTo (presetFile (2)));
+
+    PresetStates store (audio, temp.folder);
+    store.selectPreset (2);
+    const auto records = takeSentRecords (audio);
+
+    ASSERT_EQ (idsOf (records), selectionIds (14, 31, 45));
+
+    for (int p = 0; p < storedFloats; ++p)
+        EXPECT_EQ (records[(size_t) (1 + p)].floatValue(), valueOfFloat (p)) << p;
+    for (int p = 0; p < storedInts; ++p)
+        EXPECT_EQ (records[(size_t) (1 + storedFloats + p)].intValue(), valueOfInt (p)) << p;
+    for (int p = 0; p < storedBools; ++p)
+        EXPECT_EQ (records[(size_t) (1 + storedFloats + storedInts + p)].boolValue(), valueOfBool (p)) << p;
+}
+
+TEST_F (PresetStatesTest, IncompleteOrOverlongOrBrokenValuesInAFile)
+{
+    struct Case
+    {
+        const char* what;
+        const char* from;
+        const char* to;
+        int lastFloatSent;
+        int checkedId;
+        float expectedFloat;
+    };
+
+    const Case cases[] = {
+        // One float fewer: its name is sent as 0 and the last float name is not sent at all.
+        { "lacks aDecay", " aDecay=\"0.10000000149011611938\"", "", 13, ParameterIds::aDecay, 0.0f },
+        // One float more: the extra position has no name and, as id 15 is the device rate, must not be sent.
+        { "extra float", " arpeggiatorGate=\"0.5\"", " arpeggiatorGate=\"0.5\" deviceSampleRate=\"0\"",
+          14, ParameterIds::arpeggiatorGate, 0.5f },
+        // Not a finite number: the parameter gets its default instead.
+        { "nan", "filterQ=\"0.69999998807907104492\"", "filterQ=\"nan\"", 14, ParameterIds::filterQ, 0.7f },
+        { "inf", "aAttack=\"0.10000000149011611938\"", "aAttack=\"-inf\"", 14, ParameterIds::aAttack, 0.1f },
+    };
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+        writeVariant (i, cases[i].from, cases[i].to);
+
+    PresetStates store (audio, temp.folder);
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+
+        store.selectPreset (i);
+        const auto records = takeSentRecords (audio);
+
+        EXPECT_EQ (idsOf (records), selectionIds (c.lastFloatSent, 31, 45));
+        EXPECT_EQ (sentRecord (records, c.checkedId).floatValue(), c.expectedFloat);
+        EXPECT_FALSE (wasSent (records, ParameterIds::deviceSampleRate));
+    }
+}
+
+TEST_F (PresetStatesTest, TheStaticStepsApplyAFileExactlyAsSelectionDoes)
+{
+    writeVariant (6, "filterQ=\"0.69999998807907104492\"", "filterQ=\"3.5\"");
+    PresetStates store (audio, temp.folder);
+    store.selectPreset (6);
+    const auto fromStore = takeSentRecords (audio);
+
+    Audio otherEngine { Audio::Devices::none };
+    juce::Array<juce::Identifier> floats, ints, bools;
+    PresetStates::readIdentifiers (PresetStates::readPresetFile (templateFile()), floats, ints, bools);
+    PresetStates::sendPreset (otherEngine, PresetStates::readPresetFile (presetFile (6)), floats, ints, bools);
+    const auto fromFile = takeSentRecords (otherEngine);
+
+    ASSERT_EQ (fromFile.size(), fromStore.size());
+
+    for (size_t i = 0; i < fromFile.size(); ++i)
+        EXPECT_EQ (std::memcmp (&fromFile[i], &fromStore[i], sizeof (ParameterChange)), 0) << "record " << i;
+}
+
+TEST_F (PresetStatesTest, ReadingAPresetFileGivesNoTreeForMissingOrBrokenFiles)
+{
+    const std::pair<const char*, const char*> broken[] = {
+        { "empty.xml", "" },
+        { "text.xml", "just some words" },
+        { "unclosed.xml", "<KAV_PRESET><FLOATS masterLevel=\"1\">" },
+        { "declaration.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" },
+    };
+
+    for (const auto& [name, text] : broken)
+    {
+        writeBytes (temp.file (name), text);
+        EXPECT_FALSE (PresetStates::readPresetFile (temp.file (name)).isValid()) << name;
+    }
+
+    EXPECT_FALSE (PresetStates::readPresetFile (temp.file ("missing.xml")).isValid());
+    EXPECT_FALSE (PresetStates::readPresetFile (temp.folder).isValid());
+}
+
+//==============================================================================
+TEST_F (PresetStatesTest, OverwriteStoresTheEngineValuesAndSendsNothing)
+{
+    PresetStates store (audio, temp.folder);
+    store.selectPreset (1);
+    takeSentRecords (audio);
+
+    // Parameters that take their target in one step, so the snapshot holds exactly these.
+    applyToEngine (audio, {
+        ParameterChange::forFloat (ParameterIds::filterDepth, -0.3f),
+        ParameterChange::forInt (ParameterIds::detuneAmount1 + 1, -120),
+        ParameterChange::forInt (ParameterIds::oscWaveshape1 + 2, 3),
+        ParameterChange::forInt (ParameterIds::filterType, 2),
+        ParameterChange::forInt (ParameterIds::arpeggiatorResolution, 16),
+        ParameterChange::forBool (ParameterIds::oscEnabled1 + 1, false),
+        ParameterChange::forBool (ParameterIds::beatActive1 + 2, false),
+        ParameterChange::forBool (ParameterIds::arpeggiatorState, true) });
+
+    EXPECT_TRUE (store.overwritePreset (3));
+
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+    EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
+    EXPECT_EQ (PresetFileWriter::toDocument (store.getCurrentPreset()), defaultPresetText())
+        << "the current preset stays preset 2, which holds the defaults";
+
+    EXPECT_EQ (presetFile (3).loadFileAsString(), crlfLines ({
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        "",
+        "<KAV_PRESET>",
+        "  <FLOATS masterLevel=\"1\" oscLevel1=\"0.16666667163372039795\" oscLevel2=\"0.16666667163372039795\"",
+        "          oscLevel3=\"0.16666667163372039795\" aAttack=\"0.10000000149011611938\"",
+        "          aDecay=\"0.10000000149011611938\" aSustain=\"1\" aRelease=\"0.10000000149011611938\"",
+        "          fAttack=\"0.30000001192092895508\" fDecay=\"0.30000001192092895508\"",
+        "          fSustain=\"1\" fRelease=\"0.10000000149011611938\" filterQ=\"0.69999998807907104492\"",
+        "          filterDepth=\"-0.30000001192092895508\" arpeggiatorGate=\"0.5\"/>",
+        "  <INTS octaveShift1=\"0\" octaveShift2=\"0\" octaveShift3=\"0\" detuneAmount1=\"0\"",
+        "        detuneAmount2=\"-120\" detuneAmount3=\"0\" oscWaveshape1=\"0\" oscWaveshape2=\"0\"",
+        "        oscWaveshape3=\"3\" filterType=\"2\" arpeggiatorPattern=\"1\" filterCutoff=\"20000\"",
+        "        arpeggiatorBPM=\"120\" arpeggiatorResolution=\"16\" arpeggiatorSwing=\"0\"",
+        "        arpeggiatorVelocity=\"127\"/>",
+        "  <BOOLS oscEnabled1=\"1\" oscEnabled2=\"0\" oscEnabled3=\"1\" beatActive1=\"1\"",
+        "         beatActive2=\"1\" beatActive3=\"0\" beatActive4=\"1\" beatActive5=\"1\"",
+        "         beatActive6=\"1\" beatActive7=\"1\" beatActive8=\"1\" arpeggiatorState=\"1\"",
+        "         arpeggiatorLatchState=\"0\" arpeggiatorVelocityState=\"1\"/>",
+        "</KAV_PRESET>" }));
+
+    // Selecting it gives the engine back the values it had.
+    store.selectPreset (3);
+    const auto records = takeSentRecords (audio);
+    ASSERT_EQ (records.size(), 46u);
+    EXPECT_EQ (sentRecord (records, ParameterIds::filterDepth).floatValue(), -0.3f);
+    EXPECT_EQ (sentRecord (records, ParameterIds::detuneAmount1 + 1).intValue(), -120);
+    EXPECT_EQ (sentRecord (records, ParameterIds::arpeggiatorState).boolValue(), true);
+    EXPECT_EQ (sentRecord (records, ParameterIds::beatActive1 + 2).boolValue(), false);
+
+    // and a later start reads the same values from the file.
+    PresetStates restarted (audio, temp.folder);
+    restarted.selectPreset (3);
+    const auto reread = takeSentRecords (audio);
+    ASSERT_EQ (reread.size(), records.size());
+    for (size_t i = 0; i < reread.size(); ++i)
+        EXPECT_EQ (std::memcmp (&reread[i], &records[i], sizeof (ParameterChange)), 0) << "record " << i;
+}
+
+TEST_F (PresetStatesTest, OverwriteKeepsExtraTextAndAddsAChildTheFileLacked)
+{
+    writeBytes (presetFile (0), crlfLines ({
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+        "",
+        "<KAV_PRESET>",
+        "  <FLOATS masterLevel=\"0.50\" author=\"me\"/>",
+        "</KAV_PRESET>" }));
+
+    PresetStates store (audio, temp.folder);
+    ASSERT_TRUE (store.overwritePreset (0));
+
+    const auto written = PresetStates::readPresetFile (presetFile (0));
+    EXPECT_EQ (written.getChildWithName ("FLOATS")["author"].toString(), "me");
+    EXPECT_EQ (written.getChildWithName ("FLOATS")["masterLevel"].toString(), "1");
+    EXPECT_EQ (written.getChildWithName ("INTS").getNumProperties(), storedInts);
+    EXPECT_EQ (written.getChildWithName ("BOOLS").getNumProperties(), storedBools);
+}
+
+TEST_F (PresetStatesTest, InitWritesTheDefaultPresetAndMakesItCurrent)
+{
+    writeVariant (0, "filterCutoff=\"20000\"", "filterCutoff=\"300\"");
+    writeVariant (5, "filterCutoff=\"20000\"", "filterCutoff=\"400\"");
+    PresetStates store (audio, temp.folder);
+    store.selectPreset (0);
+    takeSentRecords (audio);
+
+    EXPECT_TRUE (store.initPreset (5));
+
+    EXPECT_EQ (presetFile (5).loadFileAsString(), defaultPresetText());
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+    EXPECT_EQ (PresetFileWriter::toDocument (store.getCurrentPreset()), defaultPresetText());
+}
+
+TEST_F (PresetStatesTest, CopiesOfTheCurrentPresetAreIndependent)
+{
+    PresetStates store (audio, temp.folder);
+    EXPECT_FALSE (store.getCurrentPreset().isValid()) << "nothing is current before a selection";
+
+    store.selectPreset (7);
+    auto first = store.getCurrentPreset();
+    auto second = store.getCurrentPreset();
+
+    first.getChildWithName ("INTS").setProperty ("filterCutoff", 50, nullptr);
+    first.removeChild (first.getChildWithName ("BOOLS"), nullptr);
+
+    EXPECT_EQ ((int) second.getChildWithName ("INTS")["filterCutoff"], 20000);
+    EXPECT_TRUE (second.getChildWithName ("BOOLS").isValid());
+    EXPECT_EQ ((int) store.getCurrentPreset().getChildWithName ("INTS")["filterCutoff"], 20000);
+
+    takeSentRecords (audio);
+    store.selectPreset (7);
+    EXPECT_EQ (takeSentRecords (audio).size(), 46u);
+}
+
+//==============================================================================
+TEST_F (PresetStatesTest, WithoutTemplateNothingIsCreatedAndAWriteLeavesAnEmptyFile)
+{
+    templateFile().deleteFile();
+    PresetStates store (audio, temp.folder);
+
+    EXPECT_EQ (numPresetFiles(), 0);
+
+    store.selectPreset (0);
+    EXPECT_EQ (idsOf (takeSentRecords (audio)), std::vector<int> { ParameterIds::resetRequest });
+    EXPECT_FALSE (store.getCurrentPreset().isValid());
+
+    EXPECT_FALSE (store.overwritePreset (2)) << "nothing was saved";
+    EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
+    EXPECT_TRUE (presetFile (2).existsAsFile());
+    EXPECT_EQ (presetFile (2).getSize(), 0);
+
+    EXPECT_FALSE (store.initPreset (4));
+    EXPECT_EQ (presetFile (4).getSize(), 0);
+    EXPECT_EQ (numPresetFiles(), 2);
+}
+
+TEST (PresetFolder, IsResourcesFolderInTheFifthAncestorOfTheApplication)
+{
+    // The layout of the build's runnable tree.
+    const juce::File app ("/opt/stage/KAV_Radudireri/Builds/Linux/build/KAV_Radudireri");
+    EXPECT_EQ (PresetStates::getPresetFolderFor (app).getFullPathName(), "/opt/stage/resourcesFolder");
+}
+
+TEST_F (PresetStatesTest, TheFolderIsCreatedWhenMissing)
+{
+    const auto nested = temp.folder.getChildFile ("a/b/resourcesFolder");
+    PresetStates store (audio, nested);
+
+    EXPECT_TRUE (nested.isDirectory());
+    EXPECT_EQ (nested.getNumberOfChildFiles (juce::File::findFiles), 0) << "no template, so no presets";
+}
+
+TEST_F (PresetStatesTest, ABrokenFileLoadsAsTheDefaultAndStaysUntouchedUntilWritten)
+{
+    const std::pair<int, const char*> broken[] = {
+        { 1, "this is not xml <<<" },
+        { 2, "" },
+        { 3, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" },
+    };
+
+    for (const auto& [index, text] : broken)
+        writeBytes (presetFile (index), text);
+
+    PresetStates store (audio, temp.folder);
+
+    EXPECT_EQ (numPresetFiles(), 16) << "the presets after a broken one are still loaded or created";
+    EXPECT_EQ (presetFile (15).loadFileAsString(), defaultPresetText());
+
+    for (const auto& [index, text] : broken)
+    {
+        SCOPED_TRACE (index);
+        EXPECT_EQ (presetFile (index).loadFileAsString(), juce::String (text));
+
+        store.selectPreset (index);
+        const auto records = takeSentRecords (audio);
+        EXPECT_EQ (idsOf (records), selectionIds (14, 31, 45));
+        EXPECT_EQ (sentRecord (records, ParameterIds::filterCutoff).intValue(), 20000);
+    }
+
+    EXPECT_TRUE (store.overwritePreset (1));
+    EXPECT_EQ (presetFile (1).loadFileAsString(), defaultPresetText());
+    EXPECT_TRUE (store.initPreset (2));
+    EXPECT_EQ (presetFile (2).loadFileAsString(), defaultPresetText());
+}
+
+TEST_F (PresetStatesTest, AFailedSaveIsReportedAndThePresetInMemoryKeepsItsValues)
+{
+    presetFile (8).getChildFile ("keep.txt").create();   // a folder in the way, which a save cannot replace
+    PresetStates store (audio, temp.folder);
+
+    applyToEngine (audio, { ParameterChange::forInt (ParameterIds::filterType, 1) });
+
+    EXPECT_FALSE (store.overwritePreset (8));
+    EXPECT_FALSE (store.savePresetToFile (8));
+    EXPECT_TRUE (presetFile (8).isDirectory());
+
+    store.selectPreset (8);
+    EXPECT_EQ (sentRecord (takeSentRecords (audio), ParameterIds::filterType).intValue(), 1);
+
+    EXPECT_FALSE (store.initPreset (8));
+    EXPECT_TRUE (store.overwritePreset (9)) << "other presets still save";
+}
+
+TEST_F (PresetStatesTest, AnIndexOutsideTheBankDoesNothing)
+{
+    PresetStates store (audio, temp.folder);
+
+    for (int index : { -1, 16, 1000 })
+    {
+        SCOPED_TRACE (index);
+        store.selectPreset (index);
+        EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+        EXPECT_FALSE (store.overwritePreset (index));
+        EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
+        EXPECT_FALSE (store.initPreset (index));
+        EXPECT_FALSE (store.savePresetToFile (index));
+        EXPECT_FALSE (store.getCurrentPreset().isValid());
+    }
+
+    EXPECT_EQ (numPresetFiles(), 16);
+}
+
+//==============================================================================
+TEST_F (PresetStatesTest, ATemplateShorterThanTheParameterSetWritesOnlyItsOwnNames)
+{
+    writeBytes (templateFile(), defaultPresetText().replace (" arpeggiatorGate=\"0.5\"", "")
+                                                  .replace (" arpeggiatorVelocityState=\"1\"", ""));
+    PresetStates store (audio, temp.folder);
+
+    applyToEngine (audio, { ParameterChange::forBool (ParameterIds::arpeggiatorVelocityState, false) });
+    EXPECT_TRUE (store.overwritePreset (0));
+
+    const auto written = PresetStates::readPresetFile (presetFile (0));
+    ASSERT_TRUE (written.isValid()) << "the file stays well-formed";
+    EXPECT_EQ (written.getChildWithName ("FLOATS").getNumProperties(), storedFloats - 1);
+    EXPECT_EQ (written.getChildWithName ("BOOLS").getNumProperties(), storedBools - 1);
+
+    store.selectPreset (0);
+    EXPECT_EQ (idsOf (takeSentRecords (audio)), selectionIds (13, 31, 44));
+}
+
+TEST_F (PresetStatesTest, TemplateNamesBeyondTheStoredParametersAreLeftOut)
+{
+    writeBytes (templateFile(), defaultPresetText()
+                    .replace (" arpeggiatorGate=\"0.5\"", " arpeggiatorGate=\"0.5\" deviceSampleRate=\"0\" spare=\"0\"")
+                    .replace (" arpeggiatorVelocityState=\"1\"", " arpeggiatorVelocityState=\"1\" stopPending=\"1\""));
+    PresetStates store (audio, temp.folder);
+
+    EXPECT_EQ (presetFile (0).loadFileAsString(), defaultPresetText());
+
+    store.selectPreset (0);
+    EXPECT_EQ (idsOf (takeSentRecords (audio)), selectionIds (14, 31, 45));
+
+    juce::Array<juce::Identifier> floats, ints, bools;
+    PresetStates::readIdentifiers (PresetStates::readPresetFile (templateFile()), floats, ints, bools);
+    EXPECT_EQ (floats.size(), storedFloats);
+    EXPECT_EQ (bools.size(), storedBools);
+}
