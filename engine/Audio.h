@@ -3,6 +3,7 @@
 #include "BoolParameter.h"
 #include "FloatParameter.h"
 #include "IntParameter.h"
+#include "OscillatorSynthesiser.h"
 #include "ParameterQueue.h"
 #include "arpeggiator/Arpeggiator.h"
 
@@ -117,7 +118,7 @@ public:
 
     juce::AudioDeviceManager deviceManager;
     juce::MidiMessageCollector midiCollector;
-    juce::Synthesiser synthesisers[3];
+    OscillatorSynthesiser synthesisers[3];
     Arpeggiator arpeggiator;
 
     static constexpr int numOscillators = 3;
