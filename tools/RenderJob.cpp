@@ -2,6 +2,7 @@
 
 #include "MidiTimeline.h"
 #include "OfflineRenderer.h"
+#include "PresetLoader.h"
 #include "WavOutputFile.h"
 
 #include <cmath>
@@ -34,6 +35,16 @@ juce::Result RenderJob::run()
     if (loaded.failed())
         return failWith (options.midiFile, loaded.getErrorMessage());
 
+    juce::ValueTree preset;
+
+    if (options.hasPreset())
+    {
+        const auto read = PresetLoader::read (options.presetFile, preset);
+
+        if (read.failed())
+            return failWith (options.presetFile, read.getErrorMessage());
+    }
+
     WavOutputFile output (options.outputFile);
     const auto opened = output.open (sampleRate, OfflineAudioDevice::numOutputChannels);
 
@@ -41,6 +52,9 @@ juce::Result RenderJob::run()
         return failWith (options.outputFile, opened.getErrorMessage());
 
     OfflineRenderer renderer (sampleRate, options.blockSize);
+
+    if (preset.isValid())
+        PresetLoader::apply (renderer.getEngine(), preset);
 
     const auto totalSamples = timeline.getEndSample() + (juce::int64) std::llround (options.tailSeconds * sampleRate);
     juce::MidiBuffer blockMidi;

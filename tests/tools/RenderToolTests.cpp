@@ -1,6 +1,8 @@
 // Runs the kav_render executable (its path comes in KAV_RENDER) on small MIDI files
 // made here and checks the WAV files it writes, or the error it gives.
 
+#include "TemplatePresetText.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -80,6 +82,20 @@ namespace
         second.addEvent (at (juce::MidiMessage::noteOn (1, 81, (juce::uint8) 100), 3 * ticksPerQuarter));
         second.addEvent (at (juce::MidiMessage::noteOff (1, 81), 4 * ticksPerQuarter));
         writeMidiFile (file, { tempo, first, second });
+    }
+
+    /** The template preset with some values changed (or, given a void value, removed). */
+    void writePreset (const juce::File& file, const std::vector<std::pair<juce::String, juce::var>>& changes)
+    {
+        auto preset = juce::XmlDocument::parse (juce::String::fromUTF8 (templatePresetText));
+        ASSERT_NE (preset, nullptr);
+
+        for (const auto& [name, value] : changes)
+            for (auto* group : preset->getChildIterator())
+                if (group->hasAttribute (name))
+                    value.isVoid() ? group->removeAttribute (name) : group->setAttribute (name, value.toString());
+
+        ASSERT_TRUE (preset->writeTo (file));
     }
 
     struct WavContents
@@ -220,20 +236,52 @@ TEST_F (RenderToolTest, NotesSoundAtTheirSamplePositionsAndPitches)
     }
 }
 
+TEST_F (RenderToolTest, PresetIsInForceFromTheFirstNote)
+{
+    // Every strip an octave up: A4 must sound as A5 from its onset on.
+    const auto presetFile = folder.getChildFile ("up.xml");
+    writePreset (presetFile, { { "octaveShift1", 1 }, { "octaveShift2", 1 }, { "octaveShift3", 1 } });
+
+    const auto out = folder.getChildFile ("up.wav");
+    const auto run = runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(),
+                                  "--preset", presetFile.getFullPathName(), "--tail", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto wav = readWav (out);
+    EXPECT_NEAR (measureFrequency (wav.samples, 44100.0, 30000, 43000), 880.0, 0.05);
+}
+
 TEST_F (RenderToolTest, SameInputGivesIdenticalFiles)
 {
-    const auto first = folder.getChildFile ("first.wav");
-    const auto second = folder.getChildFile ("second.wav");
+    // The arpeggiator and the three band-limited waveshapes, with the filter swept.
+    const auto presetFile = folder.getChildFile ("arpeggio.xml");
+    writePreset (presetFile, { { "arpeggiatorState", 1 }, { "oscWaveshape1", 2 }, { "oscWaveshape2", 1 },
+                               { "filterDepth", 0.5 }, { "filterCutoff", 900 } });
 
-    for (const auto& out : { first, second })
-        ASSERT_EQ (runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(),
-                                "--block", "256" }).exitCode, 0);
+    struct Case { const char* name; juce::StringArray extraArguments; };
+    const Case cases[] = {
+        { "engine defaults", {} },
+        { "arpeggio preset", { "--preset", presetFile.getFullPathName() } },
+    };
 
-    juce::MemoryBlock a, b;
-    ASSERT_TRUE (first.loadFileAsData (a));
-    ASSERT_TRUE (second.loadFileAsData (b));
-    EXPECT_GT (a.getSize(), 44u);
-    EXPECT_TRUE (a == b);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::MemoryBlock renders[2];
+
+        for (auto& data : renders)
+        {
+            const auto out = folder.getChildFile ("again.wav");
+            juce::StringArray arguments { "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(), "--block", "256" };
+            arguments.addArray (c.extraArguments);
+            ASSERT_EQ (runRender (arguments).exitCode, 0);
+            ASSERT_TRUE (out.loadFileAsData (data));
+            out.deleteFile();
+        }
+
+        EXPECT_GT (renders[0].getSize(), 44u);
+        EXPECT_TRUE (renders[0] == renders[1]);
+    }
 }
 
 //==============================================================================
@@ -248,7 +296,15 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     const auto cutFile = folder.getChildFile ("cut.mid");
     ASSERT_TRUE (cutFile.replaceWithData (truncated.getData(), truncated.getSize() - 10));
 
+    const auto noGroup = folder.getChildFile ("no-group.xml");
+    ASSERT_TRUE (noGroup.replaceWithText ("<KAV_PRESET><INTS/><BOOLS/></KAV_PRESET>"));
+    const auto noDecay = folder.getChildFile ("no-decay.xml");
+    writePreset (noDecay, { { "aDecay", juce::var() } });
+    const auto wordy = folder.getChildFile ("wordy.xml");
+    writePreset (wordy, { { "filterQ", "loud" } });
+
     const auto missing = folder.getChildFile ("missing.mid");
+    const auto missingPreset = folder.getChildFile ("missing.xml");
     const auto out = folder.getChildFile ("out.wav");
     const auto song = songFile.getFullPathName();
     const auto outPath = out.getFullPathName();
@@ -261,6 +317,11 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "MIDI path is folder", { "--midi", folder.getFullPathName(), "--out", outPath },  folder.getFullPathName() + ": is a folder" },
         { "text file as MIDI",   { "--midi", textFile.getFullPathName(), "--out", outPath }, textFile.getFullPathName() + ": not a Standard MIDI File" },
         { "truncated MIDI",      { "--midi", cutFile.getFullPathName(), "--out", outPath }, cutFile.getFullPathName() + ": not a Standard MIDI File" },
+        { "missing preset",      { "--midi", song, "--out", outPath, "--preset", missingPreset.getFullPathName() }, missingPreset.getFullPathName() + ": no such file" },
+        { "preset not XML",      { "--midi", song, "--out", outPath, "--preset", textFile.getFullPathName() }, textFile.getFullPathName() + ": not a preset file" },
+        { "preset lacks a group",{ "--midi", song, "--out", outPath, "--preset", noGroup.getFullPathName() }, noGroup.getFullPathName() + ": malformed preset: no FLOATS group" },
+        { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: FLOATS has no aDecay" },
+        { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ is \"loud\", not a number" },
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
         { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },
@@ -274,6 +335,8 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "unknown option",      { "--midi", song, "--out", outPath, "--gain", "2" },      "unknown option \"--gain\"" },
     };
 
+    const int inputFiles = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -285,7 +348,7 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         EXPECT_EQ (run.output.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << run.output;
         EXPECT_FALSE (out.exists());
         // Nothing but the inputs: no temporary file left behind either.
-        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), inputFiles);
     }
 }
 
