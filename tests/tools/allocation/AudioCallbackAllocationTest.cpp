@@ -1,0 +1,253 @@
+// Proves the engine's audio callback touches the heap neither to allocate nor to free
+// once notes are sounding. Every allocation function of the process is replaced here,
+// in this test binary only, by one that counts calls made on a thread that asked for
+// counting, and then hands the call to the C library.
+
+#include "EngineWorkload.h"
+#include "OfflineRenderer.h"
+#include "PresetLoader.h"
+#include "engine/ParameterTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+}
+
+namespace
+{
+    thread_local bool countingOnThisThread = false;
+    std::atomic<long> allocations { 0 };
+    std::atomic<long> releases { 0 };
+
+    void noteAllocation()
+    {
+        if (countingOnThisThread)
+            allocations.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    void noteRelease (void* pointer)
+    {
+        if (countingOnThisThread && pointer != nullptr)
+            releases.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    void* allocateOrThrow (size_t size)
+    {
+        noteAllocation();
+
+        if (void* p = __libc_malloc (size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void* allocateAlignedOrThrow (size_t size, std::align_val_t alignment)
+    {
+        noteAllocation();
+
+        if (void* p = __libc_memalign ((size_t) alignment, size == 0 ? 1 : size))
+            return p;
+
+        throw std::bad_alloc();
+    }
+
+    void release (void* pointer)
+    {
+        noteRelease (pointer);
+        __libc_free (pointer);
+    }
+}
+
+extern "C"
+{
+    void* malloc (size_t size)                     { noteAllocation(); return __libc_malloc (size); }
+    void* calloc (size_t count, size_t size)       { noteAllocation(); return __libc_calloc (count, size); }
+    void* realloc (void* pointer, size_t size)     { noteAllocation(); return __libc_realloc (pointer, size); }
+    void* memalign (size_t alignment, size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
+    void* aligned_alloc (size_t alignment, size_t size) { return memalign (alignment, size); }
+    void free (void* pointer)                      { release (pointer); }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        *result = memalign (alignment, size);
+        return *result != nullptr ? 0 : ENOMEM;
+    }
+}
+
+void* operator new (size_t size)                                    { return allocateOrThrow (size); }
+void* operator new[] (size_t size)                                  { return allocateOrThrow (size); }
+void* operator new (size_t size, const std::nothrow_t&) noexcept   { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new[] (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
+void* operator new (size_t size, std::align_val_t alignment)       { return allocateAlignedOrThrow (size, alignment); }
+void* operator new[] (size_t size, std::align_val_t alignment)     { return allocateAlignedOrThrow (size, alignment); }
+void operator delete (void* pointer) noexcept                       { release (pointer); }
+void operator delete[] (void* pointer) noexcept                     { release (pointer); }
+void operator delete (void* pointer, size_t) noexcept               { release (pointer); }
+void operator delete[] (void* pointer, size_t) noexcept             { release (pointer); }
+void operator delete (void* pointer, std::align_val_t) noexcept     { release (pointer); }
+void operator delete[] (void* pointer, std::align_val_t) noexcept   { release (pointer); }
+void operator delete (void* pointer, size_t, std::align_val_t) noexcept   { release (pointer); }
+void operator delete[] (void* pointer, size_t, std::align_val_t) noexcept { release (pointer); }
+
+namespace
+{
+    struct HeapUse
+    {
+        long allocations = 0;
+        long releases = 0;
+    };
+
+    /** Runs `work` on this thread with counting switched on, and reports what it did. */
+    HeapUse countHeapUse (const std::function<void()>& work)
+    {
+        allocations = 0;
+        releases = 0;
+        countingOnThisThread = true;
+        work();
+        countingOnThisThread = false;
+        return { allocations.load(), releases.load() };
+    }
+
+    constexpr int blockSize = EngineWorkload::blockSize;
+    constexpr int blocksPerSecond = (int) EngineWorkload::sampleRate / blockSize;
+
+    juce::File writeTempPreset (const juce::String& xml)
+    {
+        auto file = juce::File::createTempFile (".xml");
+        file.replaceWithText (xml);
+        return file;
+    }
+
+    /** A preset that changes nearly everything the audio thread reads, waveshapes and
+        the arpeggiator in latch mode included. */
+    juce::String busyPresetXml()
+    {
+        return R"(<KAV_PRESET>
+  <FLOATS masterLevel="0.8" oscLevel1="0.3" oscLevel2="0.2" oscLevel3="0.1" aAttack="0.01"
+          aDecay="0.2" aSustain="0.6" aRelease="0.3" fAttack="0.05" fDecay="0.4" fSustain="0.2"
+          fRelease="0.5" filterQ="4" filterDepth="-0.7" arpeggiatorGate="0.3"/>
+  <INTS octaveShift1="-1" octaveShift2="1" octaveShift3="0" detuneAmount1="-7" detuneAmount2="12"
+        detuneAmount3="0" oscWaveshape1="2" oscWaveshape2="1" oscWaveshape3="3" filterType="2"
+        arpeggiatorPattern="3" filterCutoff="1200" arpeggiatorBPM="180" arpeggiatorResolution="16"
+        arpeggiatorSwing="40" arpeggiatorVelocity="90"/>
+  <BOOLS oscEnabled1="1" oscEnabled2="1" oscEnabled3="1" beatActive1="1" beatActive2="0"
+         beatActive3="1" beatActive4="1" beatActive5="0" beatActive6="1" beatActive7="1"
+         beatActive8="1" arpeggiatorState="1" arpeggiatorLatchState="1" arpeggiatorVelocityState="1"/>
+</KAV_PRESET>)";
+    }
+
+    /** An engine running one of the fixed workloads, a second past its first notes. */
+    class SoundingEngine
+    {
+    public:
+        explicit SoundingEngine (EngineWorkload::Kind kind)
+            : renderer (EngineWorkload::sampleRate, blockSize)
+        {
+            EngineWorkload::prepare (renderer, kind);
+            renderer.renderBlock (blockSize, EngineWorkload::openingNotes (kind));
+            render (blocksPerSecond);
+        }
+
+        void render (int numBlocks, const juce::MidiBuffer& midi = {})
+        {
+            renderer.renderBlock (blockSize, midi);
+
+            for (int i = 1; i < numBlocks; ++i)
+                renderer.renderBlock (blockSize, noMidi);
+        }
+
+        OfflineRenderer renderer;
+        const juce::MidiBuffer noMidi;
+    };
+
+    juce::MidiBuffer notesAt (std::initializer_list<juce::MidiMessage> messages, int position)
+    {
+        juce::MidiBuffer midi;
+
+        for (const auto& m : messages)
+            midi.addEvent (m, position);
+
+        return midi;
+    }
+}
+
+//==============================================================================
+TEST (AudioCallbackAllocations, NoneWhileFixedWorkloadsPlay)
+{
+    for (auto kind : { EngineWorkload::Kind::sweptFilterChord, EngineWorkload::Kind::fixedFilterChord,
+                       EngineWorkload::Kind::arpeggiatedChord })
+    {
+        SCOPED_TRACE (EngineWorkload::getName (kind));
+        SoundingEngine engine (kind);
+
+        // Three seconds: for the arpeggiator a dozen steps with their note-ons and note-offs.
+        const auto use = countHeapUse ([&] { engine.render (3 * blocksPerSecond); });
+
+        EXPECT_EQ (use.allocations, 0);
+        EXPECT_EQ (use.releases, 0);
+    }
+}
+
+TEST (AudioCallbackAllocations, NoneWhenNotesStartStopAndAreStolenMidBlock)
+{
+    SoundingEngine engine (EngineWorkload::Kind::sweptFilterChord);
+
+    // Prepared outside the count: the MIDI a device driver or the file reader would hand in.
+    const auto releaseTwo = notesAt ({ juce::MidiMessage::noteOff (1, 48), juce::MidiMessage::noteOff (1, 52) }, 100);
+    const auto stealVoices = notesAt ({ juce::MidiMessage::noteOn (1, 84, (juce::uint8) 90),
+                                        juce::MidiMessage::noteOn (1, 86, (juce::uint8) 90),
+                                        juce::MidiMessage::noteOn (1, 88, (juce::uint8) 90) }, 300);
+    const auto controllers = notesAt ({ juce::MidiMessage::pitchWheel (1, 12000),
+                                        juce::MidiMessage::controllerEvent (1, 64, 127),
+                                        juce::MidiMessage::controllerEvent (1, 64, 0) }, 17);
+    const auto allOff = notesAt ({ juce::MidiMessage::allNotesOff (1) }, 511);
+
+    const auto use = countHeapUse ([&]
+    {
+        engine.render (10, releaseTwo);
+        engine.render (10, stealVoices);
+        engine.render (10, controllers);
+        engine.render (blocksPerSecond, allOff);
+    });
+
+    EXPECT_EQ (use.allocations, 0);
+    EXPECT_EQ (use.releases, 0);
+}
+
+TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio)
+{
+    SoundingEngine engine (EngineWorkload::Kind::fixedFilterChord);
+
+    const auto presetFile = writeTempPreset (busyPresetXml());
+    juce::ValueTree preset;
+    ASSERT_TRUE (PresetLoader::read (presetFile, preset).wasOk());
+    presetFile.deleteFile();
+
+    // Selecting happens on the message thread: queue writes and new voices, uncounted.
+    PresetLoader::apply (engine.renderer.getEngine(), preset);
+    const auto chord = notesAt ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
+                                  juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100),
+                                  juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) }, 40);
+
+    // The first block drains the selection: reset, all notes off, every new value.
+    // Then the preset's arpeggiator plays the new chord.
+    const auto use = countHeapUse ([&]
+    {
+        engine.render (1);
+        engine.render (3 * blocksPerSecond, chord);
+    });
+
+    EXPECT_EQ (use.allocations, 0);
+    EXPECT_EQ (use.releases, 0);
+}
