@@ -93,13 +93,25 @@ void BaseOscillator::updateParameters()
 void BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
                                         FloatParameter& sustain, FloatParameter& release)
 {
-    // Read into locals first: the reads step the shared records, so their order counts.
+    // Read in this order whatever happens next: the reads step the shared records.
     const float attackTime = attack.currentValue();
     const float decayTime = decay.currentValue();
     const float sustainLevel = sustain.currentValue();
     const float releaseTime = release.currentValue();
 
-    envelope.setAllTimes (attackTime, decayTime, sustainLevel, releaseTime);
+    if (envelope.getState() != stk::ADSR::RELEASE)
+    {
+        envelope.setAllTimes (attackTime, decayTime, sustainLevel, releaseTime);
+        return;
+    }
+
+    // STK derives a release rate from the sustain level, not from the level at key-off.
+    // Setting the release time again mid-release would replace the rate keyOff() worked
+    // out, and with the sustain turned down (its smoothed value only creeps towards 0)
+    // the release would crawl for hours or never end. The running release keeps its rate.
+    envelope.setAttackTime (attackTime);
+    envelope.setSustainLevel (sustainLevel);
+    envelope.setDecayTime (decayTime);
 }
 
 //==============================================================================

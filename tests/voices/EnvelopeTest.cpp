@@ -115,3 +115,23 @@ TEST (Envelope, AStoppedVoiceIsFreedOnItsFirstSilentSampleAndAddsNothingAfter)
 
     EXPECT_FALSE (rig.oscillatorBusy (0));
 }
+
+TEST (Envelope, AReleaseStartedAboveALowSustainEndsInTheReleaseTime)
+{
+    // With the sustain turned down the key is often let go during the decay. The release
+    // must still end in its own time; read against the sustain level it would crawl
+    // (sustain 0.001: about 80 s) or, at 0, never end and hold the voice for good.
+    for (const float sustain : { 0.001f, 0.0f })
+    {
+        SCOPED_TRACE (sustain);
+        SynthRig rig;
+        testrig::installProbe (rig);
+        SynthRig::settle (*rig.audio.aSustain, sustain);
+        SynthRig::settle (*rig.audio.aDecay, 1.0f);
+        rig.noteOn (0, note);
+        rig.noteOff (6000, note); // 0.1 s into a 1 s decay
+
+        rig.render (6000);
+        EXPECT_NEAR (renderUntilFree (rig, 44100) - 6000, 4410, 2);
+    }
+}
