@@ -8,12 +8,26 @@ namespace
 {
     constexpr double referencePitch = 440.0;
     constexpr double amplitudeRetriggerRelease = 0.00001; // s
+    constexpr double shortestEnvelopeTime = amplitudeRetriggerRelease;
     constexpr double filterRetriggerRelease = 0.001;      // s
     constexpr float centsPerOctave = 1200.0f;
     constexpr float sweepTop = 20000.0f;                  // Hz, also the cutoff after a reset
     constexpr double sweepBottom = 20.0;                  // Hz
     constexpr float silenceBelow = 1.0e-15f;
     constexpr float overloadFrom = 1.0e15f;
+
+    // Only a preset file can carry a time of zero or less, or a non-finite one. STK would
+    // refuse it with a message on stderr from the audio thread; such a time acts as the
+    // shortest one the voice itself uses instead.
+    double usableTime (float seconds)
+    {
+        return (std::isfinite (seconds) && seconds > 0.0f) ? (double) seconds : shortestEnvelopeTime;
+    }
+
+    double usableSustain (float sustainLevel)
+    {
+        return sustainLevel > 0.0f ? (double) sustainLevel : 0.0; // NaN and negatives: no sustain
+    }
 }
 
 BaseOscillator::BaseOscillator (Audio& a, int k)
@@ -94,10 +108,10 @@ void BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& att
                                         FloatParameter& sustain, FloatParameter& release)
 {
     // Read in this order whatever happens next: the reads step the shared records.
-    const float attackTime = attack.currentValue();
-    const float decayTime = decay.currentValue();
-    const float sustainLevel = sustain.currentValue();
-    const float releaseTime = release.currentValue();
+    const double attackTime = usableTime (attack.currentValue());
+    const double decayTime = usableTime (decay.currentValue());
+    const double sustainLevel = usableSustain (sustain.currentValue());
+    const double releaseTime = usableTime (release.currentValue());
 
     if (envelope.getState() != stk::ADSR::RELEASE)
     {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -133,5 +134,33 @@ TEST (Envelope, AReleaseStartedAboveALowSustainEndsInTheReleaseTime)
 
         rig.render (6000);
         EXPECT_NEAR (renderUntilFree (rig, 44100) - 6000, 4410, 2);
+    }
+}
+
+TEST (Envelope, BrokenEnvelopeSettingsStillGiveAFiniteNoteThatEnds)
+{
+    // Only a damaged preset can carry these.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* name; FloatParameter* Audio::* parameter; float value; };
+    const Case cases[] = {
+        { "attack 0", &Audio::aAttack, 0.0f },      { "attack NaN", &Audio::aAttack, nan },
+        { "decay -1", &Audio::aDecay, -1.0f },      { "sustain NaN", &Audio::aSustain, nan },
+        { "sustain -0.5", &Audio::aSustain, -0.5f }, { "release -1", &Audio::aRelease, -1.0f },
+        { "release NaN", &Audio::aRelease, nan },   { "release infinite", &Audio::aRelease, std::numeric_limits<float>::infinity() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SynthRig rig;
+        testrig::installProbe (rig);
+        SynthRig::settle (*(rig.audio.*c.parameter), c.value);
+        rig.noteOn (0, note);
+        rig.noteOff (10000, note);
+
+        for (const float sample : rig.render (10000))
+            ASSERT_TRUE (std::isfinite (sample));
+
+        EXPECT_GE (renderUntilFree (rig, 10000), 0) << "the note never ended";
     }
 }
