@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "support/TestAudioDevice.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <stk/Stk.h>
@@ -12,38 +13,6 @@
 namespace testrig
 {
     constexpr double stkDefaultRate = 44100.0;
-
-    /** A device that only reports a sample rate, so the engine can be started at any
-        rate without sound hardware. The test drives the callbacks itself. */
-    class FixedRateDevice : public juce::AudioIODevice
-    {
-    public:
-        explicit FixedRateDevice (double rateToReport)
-            : juce::AudioIODevice ("fixed rate", "test"), rate (rateToReport) {}
-
-        juce::StringArray getOutputChannelNames() override        { return { "left", "right" }; }
-        juce::StringArray getInputChannelNames() override         { return {}; }
-        juce::Array<double> getAvailableSampleRates() override    { return { rate }; }
-        juce::Array<int> getAvailableBufferSizes() override       { return { 512 }; }
-        int getDefaultBufferSize() override                       { return 512; }
-        juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-        void close() override {}
-        bool isOpen() override                                    { return true; }
-        void start (juce::AudioIODeviceCallback*) override {}
-        void stop() override {}
-        bool isPlaying() override                                 { return true; }
-        juce::String getLastError() override                      { return {}; }
-        int getCurrentBufferSizeSamples() override                { return 512; }
-        double getCurrentSampleRate() override                    { return rate; }
-        int getCurrentBitDepth() override                         { return 32; }
-        juce::BigInteger getActiveOutputChannels() const override { return 3; }
-        juce::BigInteger getActiveInputChannels() const override  { return 0; }
-        int getOutputLatencyInSamples() override                  { return 0; }
-        int getInputLatencyInSamples() override                   { return 0; }
-
-    private:
-        double rate;
-    };
 
     /** STK's rate is one process-wide value; whatever a test does to it, the next test
         starts at STK's default again. */
@@ -59,7 +28,7 @@ namespace testrig
     public:
         explicit SynthRig (double deviceRate = stkDefaultRate)
         {
-            FixedRateDevice device (deviceRate);
+            TestAudioDevice device (deviceRate);
             audio.audioDeviceAboutToStart (&device);
         }
 

@@ -47,7 +47,7 @@ TEST (OscillatorPitch, ANoteSoundingAcrossADeviceRateChangeKeepsItsPitch)
         rig.noteOn (0, a4);
         rig.render (8192);
 
-        testrig::FixedRateDevice faster (48000.0);
+        TestAudioDevice faster (48000.0);
         rig.audio.audioDeviceAboutToStart (&faster);
 
         const auto tail = rig.render (48000);
