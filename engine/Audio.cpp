@@ -10,6 +10,8 @@
 #include "voices/SinVoice.h"
 #include "voices/SquareVoice.h"
 
+#include <stk/Stk.h>
+
 namespace
 {
     constexpr int midiBufferBytes = 16 * 1024;          // room for a busy block of notes and controllers
@@ -220,6 +222,11 @@ void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
     // A device that reports no usable rate keeps the previous one.
     if (rate > 0.0 && std::isfinite (rate))
         deviceSampleRate->target.store ((float) rate, std::memory_order_relaxed);
+
+    // STK's envelopes and generators count time in samples of its one global rate.
+    // Moving it to the device's rate retunes every STK object that listens for the
+    // change; the voices also retune their generators at their next block.
+    stk::Stk::setSampleRate ((double) deviceSampleRate->target.load (std::memory_order_relaxed));
 
     midiCollector.reset (deviceSampleRate->currentValue());
 

@@ -2,9 +2,28 @@
 
 #include "engine/NoiseSound.h"
 
-NoiseVoice::NoiseVoice (Audio& a, int k) : audio (a), oscillator (k) {}
+NoiseVoice::NoiseVoice (Audio& audio, int oscillator)
+    : BaseOscillator (audio, oscillator),
+      generator (0)
+{
+}
 
 bool NoiseVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
     return dynamic_cast<NoiseSound*> (sound) != nullptr;
+}
+
+float NoiseVoice::renderWaveshape()
+{
+    return (float) generator.tick();
+}
+
+void NoiseVoice::setSTKFreq (float)
+{
+    // noise has no pitch
+}
+
+void NoiseVoice::resetSTKGen()
+{
+    // the sequence runs on: rand() belongs to the whole process
 }

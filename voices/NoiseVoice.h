@@ -1,23 +1,22 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "BaseOscillator.h"
 
-class Audio;
+#include <stk/Noise.h>
 
-/** Placeholder noise voice: silent until the oscillator voices land. */
-class NoiseVoice : public juce::SynthesiserVoice
+/** Uniform white noise in -1..1 from the C library's process-wide rand(), which the
+    arpeggiator's random order also draws from. Pitch means nothing to noise: octave
+    shift and detune have no effect, and there is no phase to reset. */
+class NoiseVoice : public BaseOscillator
 {
 public:
     NoiseVoice (Audio& audio, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
-    void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override { clearCurrentNote(); }
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
-    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+    float renderWaveshape() override;
+    void setSTKFreq (float frequency) override;
+    void resetSTKGen() override;
 
 private:
-    Audio& audio;
-    int oscillator;
+    stk::Noise generator; // seed 0: STK seeds rand() from the clock
 };

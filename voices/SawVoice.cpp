@@ -2,9 +2,28 @@
 
 #include "engine/SawSound.h"
 
-SawVoice::SawVoice (Audio& a, int k) : audio (a), oscillator (k) {}
+SawVoice::SawVoice (Audio& audio, int oscillator)
+    : BaseOscillator (audio, oscillator),
+      generator (220.0)
+{
+}
 
 bool SawVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
     return dynamic_cast<SawSound*> (sound) != nullptr;
+}
+
+float SawVoice::renderWaveshape()
+{
+    return (float) generator.tick();
+}
+
+void SawVoice::setSTKFreq (float frequency)
+{
+    generator.setFrequency (frequency);
+}
+
+void SawVoice::resetSTKGen()
+{
+    generator.reset();
 }

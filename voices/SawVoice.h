@@ -1,23 +1,21 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "BaseOscillator.h"
 
-class Audio;
+#include <stk/BlitSaw.h>
 
-/** Placeholder saw voice: silent until the oscillator voices land. */
-class SawVoice : public juce::SynthesiserVoice
+/** STK's band-limited sawtooth, centred on 0, with as many harmonics as fit below
+    half the rate at the current frequency; a new frequency keeps the phase running. */
+class SawVoice : public BaseOscillator
 {
 public:
     SawVoice (Audio& audio, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
-    void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override { clearCurrentNote(); }
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
-    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+    float renderWaveshape() override;
+    void setSTKFreq (float frequency) override;
+    void resetSTKGen() override;
 
 private:
-    Audio& audio;
-    int oscillator;
+    stk::BlitSaw generator;
 };

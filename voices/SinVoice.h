@@ -1,23 +1,20 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "BaseOscillator.h"
 
-class Audio;
+#include <stk/SineWave.h>
 
-/** Placeholder sin voice: silent until the oscillator voices land. */
-class SinVoice : public juce::SynthesiserVoice
+/** A sine of amplitude 1; a new frequency keeps the phase running. */
+class SinVoice : public BaseOscillator
 {
 public:
     SinVoice (Audio& audio, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
-    void startNote (int, float, juce::SynthesiserSound*, int) override {}
-    void stopNote (float, bool) override { clearCurrentNote(); }
-    void pitchWheelMoved (int) override {}
-    void controllerMoved (int, int) override {}
-    void renderNextBlock (juce::AudioBuffer<float>&, int, int) override {}
+    float renderWaveshape() override;
+    void setSTKFreq (float frequency) override;
+    void resetSTKGen() override;
 
 private:
-    Audio& audio;
-    int oscillator;
+    stk::SineWave generator;
 };

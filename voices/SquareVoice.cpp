@@ -2,9 +2,28 @@
 
 #include "engine/SquareSound.h"
 
-SquareVoice::SquareVoice (Audio& a, int k) : audio (a), oscillator (k) {}
+SquareVoice::SquareVoice (Audio& audio, int oscillator)
+    : BaseOscillator (audio, oscillator),
+      generator (220.0)
+{
+}
 
 bool SquareVoice::canPlaySound (juce::SynthesiserSound* sound)
 {
     return dynamic_cast<SquareSound*> (sound) != nullptr;
+}
+
+float SquareVoice::renderWaveshape()
+{
+    return (float) generator.tick();
+}
+
+void SquareVoice::setSTKFreq (float frequency)
+{
+    generator.setFrequency (frequency);
+}
+
+void SquareVoice::resetSTKGen()
+{
+    generator.reset();
 }

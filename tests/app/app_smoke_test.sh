@@ -1,41 +1,50 @@
 #!/usr/bin/env bash
-# Starts the real program on the current (virtual) display, checks its window and
-# menu, presses the close button and expects a clean exit with no leak report.
+# Starts the real program twice on the current (virtual) display, checks that each
+# copy shows its own window, closes each through its close button's request and
+# expects clean exits with no leak report.
 set -uo pipefail
 
 app="$1"
 close_window="$2"
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
+logs=("$(mktemp)" "$(mktemp)")
+pids=()
+trap 'rm -f "${logs[@]}"; kill "${pids[@]}" 2>/dev/null' EXIT
 
-"$app" >"$log" 2>&1 &
-pid=$!
+fail() { echo "FAIL: $*"; cat "${logs[@]}"; exit 1; }
 
-window=""
-for _ in $(seq 1 100); do
-    window=$(xdotool search --sync --onlyvisible --name '^KAV_Radudireri$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.1
+windows_of() { xdotool search --onlyvisible --pid "$1" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
+
+wait_for_window()
+{
+    local w=""
+    for _ in $(seq 1 150); do
+        w=$(windows_of "$1") && [ -n "$w" ] && break
+        sleep 0.1
+    done
+    echo "$w"
+}
+
+for i in 0 1; do
+    "$app" >"${logs[$i]}" 2>&1 &
+    pids+=($!)
 done
 
-fail() { echo "FAIL: $*"; cat "$log"; kill "$pid" 2>/dev/null; exit 1; }
-
-[ -n "$window" ] || fail "no window titled KAV_Radudireri appeared"
-kill -0 "$pid" 2>/dev/null || fail "program exited early"
-
-geometry=$(xdotool getwindowgeometry "$window")
-echo "$geometry"
-
-# Ask the window to close as the title bar's close button does.
-# The window manager reparents the window; the client window carries the title.
-"$close_window" "$window" || fail "could not send the close request"
-
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+for i in 0 1; do
+    window=$(wait_for_window "${pids[$i]}")
+    [ -n "$window" ] || fail "copy $i showed no window titled KAV_Radudireri"
+    xdotool getwindowgeometry "$window"
+    "$close_window" "$window" || fail "could not send the close request to copy $i"
 done
-kill -0 "$pid" 2>/dev/null && fail "program still running 10 s after its window was closed"
 
-wait "$pid"; rc=$?
-[ "$rc" -eq 0 ] || fail "exit status $rc"
-grep -qi "leaked" "$log" && fail "leak report"
-echo "PASS: window shown, closed, exit 0, no leak report"
+for i in 0 1; do
+    for _ in $(seq 1 100); do
+        kill -0 "${pids[$i]}" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "${pids[$i]}" 2>/dev/null && fail "copy $i still running 10 s after its window was closed"
+    wait "${pids[$i]}"; rc=$?
+    [ "$rc" -eq 0 ] || fail "copy $i exited with status $rc"
+    grep -qi "leaked" "${logs[$i]}" && fail "copy $i reported leaks"
+done
+
+echo "PASS: two copies each showed a window, closed on request, exit 0, no leak report"

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "BiQuadFilter.h"
+
+/** Second-order band-pass with a peak gain of 1 at the cutoff; the resonance sets the
+    width of the band. Blocks DC. */
+class BPF : public BiQuadFilter
+{
+public:
+    explicit BPF (Audio& audio);
+
+    void setCutoff (float cutoff) override;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "BiQuadFilter.h"
+
+/** Second-order high-pass: blocks DC, passes content above the cutoff with a corner
+    peak set by the resonance. */
+class HPF : public BiQuadFilter
+{
+public:
+    explicit HPF (Audio& audio);
+
+    void setCutoff (float cutoff) override;
+};

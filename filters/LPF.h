@@ -1,0 +1,13 @@
+#pragma once
+
+#include "BiQuadFilter.h"
+
+/** Second-order low-pass: passes DC unchanged, rolls off above the cutoff with a
+    corner peak set by the resonance. */
+class LPF : public BiQuadFilter
+{
+public:
+    explicit LPF (Audio& audio);
+
+    void setCutoff (float cutoff) override;
+};

@@ -1,0 +1,232 @@
+#include "BaseOscillator.h"
+
+#include "engine/Audio.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double referencePitch = 440.0;
+    constexpr double amplitudeRetriggerRelease = 0.00001; // s
+    constexpr double shortestEnvelopeTime = amplitudeRetriggerRelease;
+    constexpr double filterRetriggerRelease = 0.001;      // s
+    constexpr float centsPerOctave = 1200.0f;
+    constexpr float sweepTop = 20000.0f;                  // Hz, also the cutoff after a reset
+    constexpr double sweepBottom = 20.0;                  // Hz
+    constexpr float silenceBelow = 1.0e-15f;
+    constexpr float overloadFrom = 1.0e15f;
+
+    // Only a preset file can carry a time of zero or less, or a non-finite one. STK would
+    // refuse it with a message on stderr from the audio thread; such a time acts as the
+    // shortest one the voice itself uses instead.
+    double usableTime (float seconds)
+    {
+        return (std::isfinite (seconds) && seconds > 0.0f) ? (double) seconds : shortestEnvelopeTime;
+    }
+
+    double usableSustain (float sustainLevel)
+    {
+        return sustainLevel > 0.0f ? (double) sustainLevel : 0.0; // NaN and negatives: no sustain
+    }
+}
+
+BaseOscillator::BaseOscillator (Audio& a, int k)
+    : audio (a),
+      oscillator (juce::jlimit (0, Audio::numOscillators - 1, k)),
+      lowPass (a),
+      highPass (a),
+      bandPass (a)
+{
+}
+
+//==============================================================================
+void BaseOscillator::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int)
+{
+    noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, referencePitch);
+    frequencyNeedsUpdate = true;
+    velocity = newVelocity;
+
+    retrigger (amplitudeEnvelope, amplitudeRetriggerRelease);
+    retrigger (filterEnvelope, filterRetriggerRelease);
+}
+
+void BaseOscillator::retrigger (stk::ADSR& envelope, double shortReleaseTime)
+{
+    // A sounding envelope is sent to release first: that sets its target to 0, so the
+    // key-on below attacks towards 1 again from wherever the level stands, without a jump.
+    if (envelope.getState() != stk::ADSR::IDLE)
+    {
+        envelope.setReleaseTime (shortReleaseTime);
+        envelope.keyOff();
+    }
+
+    envelope.keyOn();
+}
+
+void BaseOscillator::stopNote (float, bool)
+{
+    // The voice stays busy through the release and frees itself once the level is 0.
+    amplitudeEnvelope.keyOff();
+    filterEnvelope.keyOff();
+}
+
+//==============================================================================
+void BaseOscillator::updateParameters()
+{
+    level = audio.oscLevel[oscillator]->currentValue();
+    readEnvelopeTimes (amplitudeEnvelope, *audio.aAttack, *audio.aDecay, *audio.aSustain, *audio.aRelease);
+
+    filterType = audio.filterType->currentValue();
+    baseCutoff = (float) audio.filterCutoff->currentValue();
+    depth = audio.filterDepth->currentValue();
+
+    if (depth == 0.0f)
+    {
+        filterFollowsEnvelope = false;
+        selectedFilter().setCutoff (baseCutoff);
+    }
+    else
+    {
+        filterFollowsEnvelope = true;
+        depthPositive = depth > 0.0f;
+    }
+
+    readEnvelopeTimes (filterEnvelope, *audio.fAttack, *audio.fDecay, *audio.fSustain, *audio.fRelease);
+
+    const int previousOctave = octave;
+    const float previousDetune = detune;
+    octave = audio.octaveShift[oscillator]->currentValue();
+    detune = (float) audio.detuneAmount[oscillator]->currentValue() / centsPerOctave;
+
+    if (octave != previousOctave || detune != previousDetune)
+        frequencyNeedsUpdate = true;
+
+    resetPending = audio.voiceResetPending->currentValue();
+}
+
+void BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
+                                        FloatParameter& sustain, FloatParameter& release)
+{
+    // Read in this order whatever happens next: the reads step the shared records.
+    const double attackTime = usableTime (attack.currentValue());
+    const double decayTime = usableTime (decay.currentValue());
+    const double sustainLevel = usableSustain (sustain.currentValue());
+    const double releaseTime = usableTime (release.currentValue());
+
+    if (envelope.getState() != stk::ADSR::RELEASE)
+    {
+        envelope.setAllTimes (attackTime, decayTime, sustainLevel, releaseTime);
+        return;
+    }
+
+    // STK derives a release rate from the sustain level, not from the level at key-off.
+    // Setting the release time again mid-release would replace the rate keyOff() worked
+    // out, and with the sustain turned down (its smoothed value only creeps towards 0)
+    // the release would crawl for hours or never end. The running release keeps its rate.
+    envelope.setAttackTime (attackTime);
+    envelope.setSustainLevel (sustainLevel);
+    envelope.setDecayTime (decayTime);
+}
+
+//==============================================================================
+void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    updateParameters();
+
+    if (resetPending)
+        resetVoice();
+
+    if (stk::Stk::sampleRate() != generatorSampleRate)
+        frequencyNeedsUpdate = true;
+
+    if (frequencyNeedsUpdate)
+        updateFrequency();
+
+    for (int position = startSample; position < startSample + numSamples; ++position)
+        if (! renderSample (buffer, position))
+            break;
+}
+
+void BaseOscillator::resetVoice()
+{
+    clearCurrentNote();
+    resetSTKGen();
+
+    auto& filter = selectedFilter();
+    filter.clearFilter();
+    filter.setCutoff (sweepTop);
+
+    // One flag serves every voice: the first voice to see it performs the reset.
+    audio.voiceResetPending->set (false);
+}
+
+void BaseOscillator::updateFrequency()
+{
+    const double octaveFactor = std::pow (2.0, std::abs (octave));
+    const double detuneFactor = std::pow (2.0, (double) detune);
+    double frequency;
+
+    if (octave > 0)
+        frequency = noteFrequency * octaveFactor * detuneFactor;
+    else if (octave == 0)
+        frequency = noteFrequency * detuneFactor;
+    else
+        frequency = noteFrequency * detuneFactor / octaveFactor;
+
+    setSTKFreq ((float) frequency);
+    generatorSampleRate = stk::Stk::sampleRate();
+    frequencyNeedsUpdate = false;
+}
+
+bool BaseOscillator::renderSample (juce::AudioBuffer<float>& buffer, int position)
+{
+    const float envelopeValue = (float) amplitudeEnvelope.tick();
+    const float input = renderWaveshape() * velocity * level;
+
+    if (filterFollowsEnvelope)
+        selectedFilter().setCutoff (sweptCutoff ((float) filterEnvelope.tick()));
+
+    const float output = guardOutput (selectedFilter().outputFiltered (input * envelopeValue));
+
+    for (int channel = buffer.getNumChannels(); --channel >= 0;)
+        buffer.addSample (channel, position, output);
+
+    if (envelopeValue == 0.0f)
+    {
+        freeVoice();
+        return false;
+    }
+
+    return true;
+}
+
+float BaseOscillator::sweptCutoff (float filterEnvelopeValue) const
+{
+    if (depthPositive)
+        return baseCutoff + (sweepTop - baseCutoff) * depth * filterEnvelopeValue;
+
+    const double base = baseCutoff;
+    return (float) (base - (base - sweepBottom) * std::abs ((double) depth) * (double) filterEnvelopeValue);
+}
+
+void BaseOscillator::freeVoice()
+{
+    clearCurrentNote();
+    resetSTKGen();
+}
+
+BiQuadFilter& BaseOscillator::selectedFilter()
+{
+    switch (filterType)
+    {
+        case 1:  return highPass;
+        case 2:  return bandPass;
+        default: return lowPass;
+    }
+}
+
+float BaseOscillator::guardOutput (float sample)
+{
+    const float magnitude = std::abs (sample);
+    return (magnitude > silenceBelow && magnitude < overloadFrom) ? sample : 0.0f;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "filters/BPF.h"
+#include "filters/HPF.h"
+#include "filters/LPF.h"
+#include "engine/FloatParameter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <stk/ADSR.h>
+
+class Audio;
+
+/** The synthesiser voice of every oscillator strip. It owns the note's amplitude and
+    filter envelopes and one filter of each type, works out the note's frequency from
+    the strip's octave shift and detune, and renders
+        waveshape x velocity x level x amplitude envelope -> selected filter
+    into every output channel. The waveshape comes from the subclass.
+
+    Every voice of every strip reads the same parameter records, and each smoothing
+    read moves a record one step, so the order and number of reads in
+    updateParameters() and the filters are part of the sound.
+
+    Audio thread only, apart from construction and destruction. The render path
+    allocates nothing and takes no lock. */
+class BaseOscillator : public juce::SynthesiserVoice
+{
+public:
+    BaseOscillator (Audio& audio, int oscillator);
+
+    bool canPlaySound (juce::SynthesiserSound* sound) override = 0;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
+                    int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    /** Next raw sample of the generator. */
+    virtual float renderWaveshape() = 0;
+    /** Sets the generator's frequency in Hz; always positive. */
+    virtual void setSTKFreq (float frequency) = 0;
+    /** Returns the generator to its start phase. */
+    virtual void resetSTKGen() = 0;
+
+    /** What reaches the mix for a filtered sample: magnitudes of 1e-15 or less, of 1e15
+        or more, and NaN become silence. */
+    static float guardOutput (float sample);
+
+protected:
+    void updateParameters();
+
+    Audio& audio;
+    const int oscillator;
+
+    float velocity = 0.0f;
+    float level = 0.0f;
+    float noteFrequency = 440.0f;
+    float detune = 0.0f;          // octaves
+    int octave = 0;
+    bool frequencyNeedsUpdate = false;
+
+    stk::ADSR amplitudeEnvelope;
+    stk::ADSR filterEnvelope;
+
+    LPF lowPass;
+    HPF highPass;
+    BPF bandPass;
+
+    float depth = 0.0f;
+    float baseCutoff = 20000.0f;
+    bool filterFollowsEnvelope = false;
+    bool depthPositive = false;
+    int filterType = 0;
+    bool resetPending = false;
+
+private:
+    BiQuadFilter& selectedFilter();
+    void readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
+                            FloatParameter& sustain, FloatParameter& release);
+    void resetVoice();
+    void updateFrequency();
+    float sweptCutoff (float filterEnvelopeValue) const;
+    bool renderSample (juce::AudioBuffer<float>& buffer, int position);
+    void freeVoice();
+
+    static void retrigger (stk::ADSR& envelope, double shortReleaseTime);
+
+    // STK's rate when the generator was last tuned; a device of another rate retunes it.
+    double generatorSampleRate = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE (BaseOscillator)
+};
