@@ -14,19 +14,20 @@ namespace
 
     void renderWorkload (benchmark::State& state, EngineWorkload::Kind kind)
     {
+        const EngineWorkload workload (kind);
         OfflineRenderer renderer (EngineWorkload::sampleRate, EngineWorkload::blockSize);
-        EngineWorkload::prepare (renderer, kind);
+        workload.prepare (renderer);
 
-        const juce::MidiBuffer none;
-        renderer.renderBlock (EngineWorkload::blockSize, EngineWorkload::openingNotes (kind));
+        juce::int64 block = 0;
 
-        for (int i = 0; i < warmUpBlocks; ++i)
-            renderer.renderBlock (EngineWorkload::blockSize, none);
+        for (; block < warmUpBlocks; ++block)
+            renderer.renderBlock (EngineWorkload::blockSize, workload.midiForBlock (block));
 
         const auto start = std::chrono::steady_clock::now();
 
         for (auto _ : state)
-            benchmark::DoNotOptimize (renderer.renderBlock (EngineWorkload::blockSize, none).getReadPointer (0));
+            benchmark::DoNotOptimize (renderer.renderBlock (EngineWorkload::blockSize, workload.midiForBlock (block++))
+                                              .getReadPointer (0));
 
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
 
@@ -35,21 +36,23 @@ namespace
         const double audioSeconds = (double) state.iterations() * EngineWorkload::blockSize / EngineWorkload::sampleRate;
         state.counters["rtf_wall"] = audioSeconds / wall.count();
         state.counters["rtf_cpu"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
-        state.SetLabel (EngineWorkload::getName (kind));
+        state.SetLabel (workload.getName());
     }
 
     void sweptFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::sweptFilterChord); }
     void fixedFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::fixedFilterChord); }
     void arpeggiatedChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::arpeggiatedChord); }
+    void movingFilterChord (benchmark::State& state) { renderWorkload (state, EngineWorkload::Kind::movingFilterChord); }
 }
 
 BENCHMARK (sweptFilterChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fixedFilterChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (arpeggiatedChord)->Unit (benchmark::kMicrosecond);
+BENCHMARK (movingFilterChord)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI framework;   // the arpeggiator's timer needs a message manager
+    juce::ScopedJuceInitialiser_GUI framework;   // the framework's singletons expect a message manager
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

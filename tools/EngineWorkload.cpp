@@ -10,6 +10,11 @@ namespace
     constexpr int chordNotes[] = { 48, 52, 55, 59, 60, 64, 67, 71 };
     constexpr int arpeggioNotes[] = { 60, 64, 67, 72 };
 
+    // The moving sweep: a five-second attack, and the chord struck again every 3.5 s,
+    // before the envelope can reach its peak and rest.
+    constexpr float slowestEnvelopeTime = 5.0f;
+    constexpr juce::int64 restrikeEveryBlocks = 300;
+
     void send (Audio& engine, const ParameterChange& change)
     {
         engine.parameterQueue.push (change);
@@ -20,16 +25,38 @@ namespace
         engine.setWaveshape (oscillator, waveshape);
         send (engine, ParameterChange::forInt (ParameterIds::oscWaveshape1 + oscillator, waveshape));
     }
+
+    bool sweepsFilter (EngineWorkload::Kind kind)
+    {
+        return kind == EngineWorkload::Kind::sweptFilterChord || kind == EngineWorkload::Kind::movingFilterChord;
+    }
 }
 
-void EngineWorkload::prepare (OfflineRenderer& renderer, Kind kind)
+EngineWorkload::EngineWorkload (Kind k) : kind (k)
+{
+    const auto addNote = [this] (int note) { notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0); };
+
+    if (kind == Kind::arpeggiatedChord)
+        for (int note : arpeggioNotes)
+            addNote (note);
+    else
+        for (int note : chordNotes)
+            addNote (note);
+}
+
+void EngineWorkload::prepare (OfflineRenderer& renderer) const
 {
     auto& engine = renderer.getEngine();
     chooseWaveshape (engine, 0, sawShape);
     chooseWaveshape (engine, 1, squareShape);
     chooseWaveshape (engine, 2, sineShape);
 
-    send (engine, ParameterChange::forFloat (ParameterIds::filterDepth, kind == Kind::sweptFilterChord ? 0.5f : 0.0f));
+    send (engine, ParameterChange::forFloat (ParameterIds::filterDepth, sweepsFilter (kind) ? 0.5f : 0.0f));
+
+    if (kind == Kind::movingFilterChord)
+    {
+        send (engine, ParameterChange::forFloat (ParameterIds::fAttack, slowestEnvelopeTime));
+    }
 
     if (kind == Kind::arpeggiatedChord)
     {
@@ -38,28 +65,25 @@ void EngineWorkload::prepare (OfflineRenderer& renderer, Kind kind)
     }
 }
 
-juce::MidiBuffer EngineWorkload::openingNotes (Kind kind)
+const juce::MidiBuffer& EngineWorkload::midiForBlock (juce::int64 blockIndex) const
 {
-    juce::MidiBuffer notes;
-    const auto addNote = [&notes] (int note) { notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0); };
+    if (blockIndex == 0)
+        return notes;
 
-    if (kind == Kind::arpeggiatedChord)
-        for (int note : arpeggioNotes)
-            addNote (note);
-    else
-        for (int note : chordNotes)
-            addNote (note);
+    if (kind == Kind::movingFilterChord && blockIndex % restrikeEveryBlocks == 0)
+        return notes;
 
-    return notes;
+    return nothing;
 }
 
-const char* EngineWorkload::getName (Kind kind)
+const char* EngineWorkload::getName() const
 {
     switch (kind)
     {
         case Kind::sweptFilterChord:  return "24 voices, filter envelope depth 0.5";
         case Kind::fixedFilterChord:  return "24 voices, filter envelope depth 0";
         case Kind::arpeggiatedChord:  return "arpeggiator, four-note chord";
+        case Kind::movingFilterChord: return "24 voices, filter envelope depth 0.5, never settling";
     }
 
     return "";

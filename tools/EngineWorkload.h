@@ -3,8 +3,8 @@
 #include "OfflineRenderer.h"
 
 /** The fixed loads the engine is measured and checked under, at 44100 Hz in blocks of
-    512 samples. Each sets the engine up, then hands its notes to the first block;
-    after a second of rendering the load is steady. */
+    512 samples. Each sets the engine up, then feeds its notes block by block; a second
+    after the first block the load is steady. */
 class EngineWorkload
 {
 public:
@@ -12,17 +12,25 @@ public:
     {
         sweptFilterChord,   ///< 24 voices (8 notes on saw, square, sine), filter envelope depth 0.5
         fixedFilterChord,   ///< the same with depth 0: coefficients once per block
-        arpeggiatedChord    ///< the arpeggiator running a four-note chord
+        arpeggiatedChord,   ///< the arpeggiator running a four-note chord
+        movingFilterChord   ///< as the first, with an envelope that never settles: a new cutoff every sample
     };
 
     static constexpr double sampleRate = 44100.0;
     static constexpr int blockSize = 512;
 
+    explicit EngineWorkload (Kind kind);
+
     /** Message-thread part: waveshapes and parameters. */
-    static void prepare (OfflineRenderer& renderer, Kind kind);
+    void prepare (OfflineRenderer& renderer) const;
 
-    /** The notes the first block receives, all at sample 0. */
-    static juce::MidiBuffer openingNotes (Kind kind);
+    /** The MIDI of block `blockIndex`, counted from the first block after prepare(). */
+    const juce::MidiBuffer& midiForBlock (juce::int64 blockIndex) const;
 
-    static const char* getName (Kind kind);
+    const char* getName() const;
+
+private:
+    const Kind kind;
+    juce::MidiBuffer notes;
+    const juce::MidiBuffer nothing;
 };

@@ -152,13 +152,21 @@ namespace
     {
     public:
         explicit SoundingEngine (EngineWorkload::Kind kind)
-            : renderer (EngineWorkload::sampleRate, blockSize)
+            : workload (kind),
+              renderer (EngineWorkload::sampleRate, blockSize)
         {
-            EngineWorkload::prepare (renderer, kind);
-            renderer.renderBlock (blockSize, EngineWorkload::openingNotes (kind));
-            render (blocksPerSecond);
+            workload.prepare (renderer);
+            playWorkload (blocksPerSecond);
         }
 
+        /** The workload's own MIDI, block by block. */
+        void playWorkload (int numBlocks)
+        {
+            for (int i = 0; i < numBlocks; ++i)
+                renderer.renderBlock (blockSize, workload.midiForBlock (block++));
+        }
+
+        /** `midi` in the first block, then nothing. */
         void render (int numBlocks, const juce::MidiBuffer& midi = {})
         {
             renderer.renderBlock (blockSize, midi);
@@ -167,8 +175,10 @@ namespace
                 renderer.renderBlock (blockSize, noMidi);
         }
 
+        const EngineWorkload workload;
         OfflineRenderer renderer;
         const juce::MidiBuffer noMidi;
+        juce::int64 block = 0;
     };
 
     juce::MidiBuffer notesAt (std::initializer_list<juce::MidiMessage> messages, int position)
@@ -186,13 +196,14 @@ namespace
 TEST (AudioCallbackAllocations, NoneWhileFixedWorkloadsPlay)
 {
     for (auto kind : { EngineWorkload::Kind::sweptFilterChord, EngineWorkload::Kind::fixedFilterChord,
-                       EngineWorkload::Kind::arpeggiatedChord })
+                       EngineWorkload::Kind::arpeggiatedChord, EngineWorkload::Kind::movingFilterChord })
     {
-        SCOPED_TRACE (EngineWorkload::getName (kind));
         SoundingEngine engine (kind);
+        SCOPED_TRACE (engine.workload.getName());
 
-        // Three seconds: for the arpeggiator a dozen steps with their note-ons and note-offs.
-        const auto use = countHeapUse ([&] { engine.render (3 * blocksPerSecond); });
+        // Four seconds: for the arpeggiator a dozen steps with their note-ons and
+        // note-offs, for the never-settling sweep a restrike of the chord.
+        const auto use = countHeapUse ([&] { engine.playWorkload (4 * blocksPerSecond); });
 
         EXPECT_EQ (use.allocations, 0);
         EXPECT_EQ (use.releases, 0);
