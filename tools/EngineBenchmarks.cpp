@@ -1,5 +1,9 @@
 // kav_bench: how many times faster than real time the engine renders its fixed
 // workloads. Run a Release build; see README, "Benchmarks".
+//
+// kav_bench --profile <workload> <blocks> renders one workload for a fixed number of
+// steady blocks with no timing around it, for instruction counts under callgrind:
+// only renderSteadyBlocks() needs collecting.
 
 #include "EngineWorkload.h"
 
@@ -7,6 +11,7 @@
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <cstdio>
 
 namespace
 {
@@ -39,6 +44,49 @@ namespace
         state.SetLabel (workload.getName());
     }
 
+    struct NamedWorkload { const char* name; EngineWorkload::Kind kind; };
+
+    const NamedWorkload workloads[] = {
+        { "sweptFilterChord",  EngineWorkload::Kind::sweptFilterChord },
+        { "fixedFilterChord",  EngineWorkload::Kind::fixedFilterChord },
+        { "arpeggiatedChord",  EngineWorkload::Kind::arpeggiatedChord },
+        { "movingFilterChord", EngineWorkload::Kind::movingFilterChord },
+    };
+
+    __attribute__ ((noinline)) float renderSteadyBlocks (OfflineRenderer& renderer, const EngineWorkload& workload,
+                                                         juce::int64 firstBlock, int numBlocks)
+    {
+        float sum = 0.0f;
+
+        for (juce::int64 block = firstBlock; block < firstBlock + numBlocks; ++block)
+            sum += renderer.renderBlock (EngineWorkload::blockSize, workload.midiForBlock (block)).getSample (0, 0);
+
+        return sum;
+    }
+
+    int profile (const juce::String& name, int numBlocks)
+    {
+        for (const auto& w : workloads)
+        {
+            if (name != w.name)
+                continue;
+
+            const EngineWorkload workload (w.kind);
+            OfflineRenderer renderer (EngineWorkload::sampleRate, EngineWorkload::blockSize);
+            workload.prepare (renderer);
+
+            for (juce::int64 block = 0; block < warmUpBlocks; ++block)
+                renderer.renderBlock (EngineWorkload::blockSize, workload.midiForBlock (block));
+
+            const float sum = renderSteadyBlocks (renderer, workload, warmUpBlocks, numBlocks);
+            std::printf ("%s: %d blocks rendered (%g)\n", w.name, numBlocks, (double) sum);
+            return 0;
+        }
+
+        std::fprintf (stderr, "kav_bench: unknown workload \"%s\"\n", name.toRawUTF8());
+        return 2;
+    }
+
     void sweptFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::sweptFilterChord); }
     void fixedFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::fixedFilterChord); }
     void arpeggiatedChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::arpeggiatedChord); }
@@ -53,6 +101,10 @@ BENCHMARK (movingFilterChord)->Unit (benchmark::kMicrosecond);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;   // the framework's singletons expect a message manager
+
+    if (argc == 4 && juce::String (argv[1]) == "--profile")
+        return profile (argv[2], juce::String (argv[3]).getIntValue());
+
     benchmark::Initialize (&argc, argv);
 
     if (benchmark::ReportUnrecognizedArguments (argc, argv))

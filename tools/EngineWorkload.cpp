@@ -10,8 +10,11 @@ namespace
     constexpr int chordNotes[] = { 48, 52, 55, 59, 60, 64, 67, 71 };
     constexpr int arpeggioNotes[] = { 60, 64, 67, 72 };
 
-    // The moving sweep: a five-second attack, and the chord struck again every 3.5 s,
-    // before the envelope can reach its peak and rest.
+    // The moving sweep: from 1 kHz (the default cutoff, 20 kHz, leaves a positive depth
+    // nowhere to go) up over five seconds and down over five towards a sustain of 0. The
+    // chord is struck again every 3.5 s, which sends the envelope back up from wherever
+    // it is, so it never reaches the sustain and never rests.
+    constexpr int sweepBaseCutoff = 1000;
     constexpr float slowestEnvelopeTime = 5.0f;
     constexpr juce::int64 restrikeEveryBlocks = 300;
 
@@ -55,7 +58,10 @@ void EngineWorkload::prepare (OfflineRenderer& renderer) const
 
     if (kind == Kind::movingFilterChord)
     {
+        send (engine, ParameterChange::forInt (ParameterIds::filterCutoff, sweepBaseCutoff));
         send (engine, ParameterChange::forFloat (ParameterIds::fAttack, slowestEnvelopeTime));
+        send (engine, ParameterChange::forFloat (ParameterIds::fDecay, slowestEnvelopeTime));
+        send (engine, ParameterChange::forFloat (ParameterIds::fSustain, 0.0f));
     }
 
     if (kind == Kind::arpeggiatedChord)
