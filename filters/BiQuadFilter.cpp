@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -44,37 +45,47 @@ void BiQuadFilter::setCoeffs (float b0, float b1, float b2, float a1, float a2)
     coefficients = { b0, b1, b2, a1, a2 };
 }
 
-float BiQuadFilter::outputFiltered (float input)
-{
-    const auto& c = coefficients;
-    const float feedForward = c.b0 * input + c.b1 * x1 + c.b2 * x2;
-    const float feedBack = c.a1 * y1 + c.a2 * y2;
-    const float output = feedForward - feedBack;
-
-    x2 = x1;
-    x1 = input;
-    y2 = y1;
-    y1 = output;
-    return output;
-}
-
 void BiQuadFilter::clearFilter()
 {
     x1 = x2 = y1 = y2 = 0.0f;
 }
 
-BiQuadFilter::SharedTerms BiQuadFilter::computeSharedTerms (float cutoff)
+const BiQuadFilter::SharedTerms& BiQuadFilter::computeSharedTerms (float cutoff)
 {
+    // Both reads happen on every call: each one steps its record.
     const float q = limitResonance (getQ());
     const double sampleRate = (double) getSampleRate();
 
+    if (! remembered.matches (cutoff, q, sampleRate))
+    {
+        computeTerms (cutoff, q, sampleRate, remembered.terms);
+        remembered.valid = true;
+        remembered.cutoff = cutoff;
+        remembered.q = q;
+        remembered.sampleRate = sampleRate;
+    }
+
+    return remembered.terms;
+}
+
+bool BiQuadFilter::RememberedTerms::matches (float newCutoff, float newQ, double newSampleRate) const
+{
+    // Bit for bit, so that even a NaN or a signed zero only reuses its own result.
+    return valid
+        && std::memcmp (&cutoff, &newCutoff, sizeof (float)) == 0
+        && std::memcmp (&q, &newQ, sizeof (float)) == 0
+        && std::memcmp (&sampleRate, &newSampleRate, sizeof (double)) == 0;
+}
+
+void BiQuadFilter::computeTerms (float cutoff, float q, double sampleRate, SharedTerms& terms)
+{
     const float k = std::tan ((float) (limitCutoff (cutoff, sampleRate) * pi / sampleRate));
     const float kSquared = k * k;
     const float norm = 1.0f / (k / q + 1.0f + kSquared);
 
     const float a1 = 2.0f * (kSquared - 1.0f) * norm;
     const float a2 = (1.0f - k / q + kSquared) * norm;
-    return { k, q, norm, a1, a2 };
+    terms = { k, q, norm, a1, a2 };
 }
 
 float BiQuadFilter::limitResonance (float q)

@@ -36,8 +36,20 @@ public:
         sample without the click a cleared history would make. */
     void setCoeffs (float b0, float b1, float b2, float a1, float a2);
 
-    /** Filters one sample. */
-    float outputFiltered (float input);
+    /** Filters one sample. Defined here so the voice's per-sample loop can inline it. */
+    float outputFiltered (float input)
+    {
+        const auto& c = coefficients;
+        const float feedForward = c.b0 * input + c.b1 * x1 + c.b2 * x2;
+        const float feedBack = c.a1 * y1 + c.a2 * y2;
+        const float output = feedForward - feedBack;
+
+        x2 = x1;
+        x1 = input;
+        y2 = y1;
+        y1 = output;
+        return output;
+    }
 
     /** Forgets the history; the coefficients stay. */
     void clearFilter();
@@ -53,14 +65,30 @@ protected:
         float k, q, norm, a1, a2;
     };
 
-    /** Takes one resonance read and builds the shared terms for a cutoff. */
-    SharedTerms computeSharedTerms (float cutoff);
+    /** Takes one resonance read and builds the shared terms for a cutoff. The result
+        stays valid until the next call. */
+    const SharedTerms& computeSharedTerms (float cutoff);
 
 private:
     static float limitResonance (float q);
     static double limitCutoff (float cutoff, double sampleRate);
+    static void computeTerms (float cutoff, float q, double sampleRate, SharedTerms& terms);
+
+    /** The inputs and result of the last term computation. While the envelope holds the
+        cutoff still (sustain, or a depth of 0) the same inputs come back sample after
+        sample, and the tangent and divisions need not be worked out again. */
+    struct RememberedTerms
+    {
+        bool valid = false;
+        float cutoff = 0.0f, q = 0.0f;
+        double sampleRate = 0.0;
+        SharedTerms terms {};
+
+        bool matches (float cutoff, float q, double sampleRate) const;
+    };
 
     Coefficients coefficients;
+    RememberedTerms remembered;
     float x1 = 0.0f, x2 = 0.0f; // input history, newest first
     float y1 = 0.0f, y2 = 0.0f; // output history, newest first
     Audio& audio;

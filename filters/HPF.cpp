@@ -7,6 +7,6 @@ HPF::HPF (Audio& audio)
 
 void HPF::setCutoff (float cutoff)
 {
-    const auto t = computeSharedTerms (cutoff);
+    const auto& t = computeSharedTerms (cutoff);
     setCoeffs (t.norm, -2.0f * t.norm, t.norm, t.a1, t.a2);
 }

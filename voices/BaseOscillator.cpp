@@ -142,8 +142,11 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
     if (frequencyNeedsUpdate)
         updateFrequency();
 
+    // The filter type only changes at a block start, so the filter is looked up once.
+    auto& filter = selectedFilter();
+
     for (int position = startSample; position < startSample + numSamples; ++position)
-        if (! renderSample (buffer, position))
+        if (! renderSample (buffer, position, filter))
             break;
 }
 
@@ -178,15 +181,15 @@ void BaseOscillator::updateFrequency()
     frequencyNeedsUpdate = false;
 }
 
-bool BaseOscillator::renderSample (juce::AudioBuffer<float>& buffer, int position)
+bool BaseOscillator::renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter)
 {
     const float envelopeValue = (float) amplitudeEnvelope.tick();
     const float input = renderWaveshape() * velocity * level;
 
     if (filterFollowsEnvelope)
-        selectedFilter().setCutoff (sweptCutoff ((float) filterEnvelope.tick()));
+        filter.setCutoff (sweptCutoff ((float) filterEnvelope.tick()));
 
-    const float output = guardOutput (selectedFilter().outputFiltered (input * envelopeValue));
+    const float output = guardOutput (filter.outputFiltered (input * envelopeValue));
 
     for (int channel = buffer.getNumChannels(); --channel >= 0;)
         buffer.addSample (channel, position, output);

@@ -81,7 +81,7 @@ private:
     void resetVoice();
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
-    bool renderSample (juce::AudioBuffer<float>& buffer, int position);
+    bool renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter);
     void freeVoice();
 
     static void retrigger (stk::ADSR& envelope, double shortReleaseTime);
