@@ -253,3 +253,49 @@ TEST_F (BiQuadFilterTest, CutoffIsKeptBelowHalfASlowDevicesRate)
         }
     }
 }
+
+TEST_F (BiQuadFilterTest, RepeatedCutoffsGiveExactlyTheCoefficientsOfAFreshComputation)
+{
+    // A filter may reuse its last terms only while cutoff, resonance and rate all repeat;
+    // a change of any one of them, or a return to older values, must be worked out anew.
+    struct Step { float cutoff; float q; float rate; };
+    const Step steps[] = {
+        { 1000.0f, 0.7f, 44100.0f }, { 1000.0f, 0.7f, 44100.0f },   // a repeat
+        { 1000.0f, 4.0f, 44100.0f },                                // resonance alone
+        { 1000.0f, 4.0f, 48000.0f },                                // rate alone
+        { 2500.0f, 4.0f, 48000.0f },                                // cutoff alone
+        { 1000.0f, 0.7f, 44100.0f },                                // back to the first
+    };
+
+    for (const auto type : { Type::low, Type::high, Type::band })
+    {
+        auto longLived = makeFilter (type, audio);
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (juce::String (nameOf (type)) + " " + juce::String (step.cutoff) + " Hz, Q "
+                          + juce::String (step.q) + ", " + juce::String (step.rate) + " Hz");
+
+            const auto setInputs = [&]
+            {
+                SynthRig::settle (*audio.filterQ, step.q);
+                SynthRig::settle (*audio.deviceSampleRate, step.rate);
+            };
+
+            setInputs();
+            auto fresh = makeFilter (type, audio);
+            fresh->setCutoff (step.cutoff);
+
+            setInputs();
+            longLived->setCutoff (step.cutoff);
+
+            const auto expected = fresh->getCoefficients();
+            const auto actual = longLived->getCoefficients();
+            EXPECT_EQ (actual.b0, expected.b0);
+            EXPECT_EQ (actual.b1, expected.b1);
+            EXPECT_EQ (actual.b2, expected.b2);
+            EXPECT_EQ (actual.a1, expected.a1);
+            EXPECT_EQ (actual.a2, expected.a2);
+        }
+    }
+}
