@@ -24,7 +24,7 @@ namespace
 juce::Result MidiTimeline::load (const juce::File& midiFile, double sampleRate)
 {
     events.clear();
-    rewind();
+    nextEvent = 0;
     endSample = 0;
 
     juce::FileInputStream stream (midiFile);
@@ -49,7 +49,7 @@ juce::Result MidiTimeline::load (const juce::File& midiFile, double sampleRate)
 void MidiTimeline::setEvents (const juce::MidiFile& fileInSeconds, double sampleRate)
 {
     events.clear();
-    rewind();
+    nextEvent = 0;
 
     for (int t = 0; t < fileInSeconds.getNumTracks(); ++t)
     {

@@ -13,23 +13,17 @@ public:
         timeline is left empty. */
     juce::Result load (const juce::File& midiFile, double sampleRate);
 
-    /** Places the channel messages of an already read file whose timestamps are in
-        seconds. */
-    void setEvents (const juce::MidiFile& fileInSeconds, double sampleRate);
-
     /** The sample just after the last event; 0 for a file without channel messages. */
     juce::int64 getEndSample() const noexcept { return endSample; }
-
-    int getNumEvents() const noexcept { return (int) events.size(); }
-
-    /** Starts handing out events from the beginning again. */
-    void rewind() noexcept { nextEvent = 0; }
 
     /** Replaces `block` with the events in [blockStart, blockStart + numSamples), at
         positions relative to blockStart. Blocks must be asked for in order. */
     void fillBlock (juce::int64 blockStart, int numSamples, juce::MidiBuffer& block);
 
 private:
+    /** Places the channel messages of a file whose timestamps are in seconds. */
+    void setEvents (const juce::MidiFile& fileInSeconds, double sampleRate);
+
     struct TimedMessage
     {
         juce::int64 sample;

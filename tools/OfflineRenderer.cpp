@@ -3,8 +3,7 @@
 #include <cmath>
 
 OfflineRenderer::OfflineRenderer (double rate, int size)
-    : sampleRate (rate),
-      blockSize (size),
+    : blockSize (size),
       device (rate, size),
       output (OfflineAudioDevice::numOutputChannels, size)
 {

@@ -12,10 +12,8 @@ public:
     OfflineRenderer (double sampleRate, int blockSize);
 
     Audio& getEngine() noexcept { return engine; }
-    double getSampleRate() const noexcept { return sampleRate; }
-    int getBlockSize() const noexcept { return blockSize; }
 
-    /** Runs one block of up to getBlockSize() samples with the given events (positions
+    /** Runs one block of up to the block size given at construction with the given events (positions
         relative to the block start) and returns the stereo output. */
     const juce::AudioBuffer<float>& renderBlock (int numSamples, const juce::MidiBuffer& midi);
 
@@ -25,7 +23,6 @@ public:
 private:
     void measure (int numSamples);
 
-    const double sampleRate;
     const int blockSize;
     Audio engine { Audio::Devices::none };
     OfflineAudioDevice device;

@@ -15,8 +15,6 @@ public:
     /** Wipes the bar so the next output starts on a clean line. */
     void finish();
 
-    bool isShown() const noexcept { return shown; }
-
 private:
     std::FILE* const stream;
     const bool shown;
