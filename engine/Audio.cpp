@@ -76,15 +76,15 @@ void Audio::createParameters()
 
     for (int i = 0; i < numFloat; ++i)
     {
-        const auto& spec = floatParameterTable[i];
-        floatParameters.add (new FloatParameter (i, spec.defaultValue, spec.targetWeight, spec.previousWeight));
+        const auto& row = floatParameterTable[i];
+        floatParameters.add (new FloatParameter (i, row.defaultValue, row.targetWeight, row.previousWeight));
     }
 
     for (int i = 0; i < numInt; ++i)
     {
-        const auto& spec = intParameterTable[i];
-        intParameters.add (new IntParameter (numFloat + i, spec.defaultValue, spec.minValue, spec.maxValue,
-                                             spec.targetWeight, spec.previousWeight));
+        const auto& row = intParameterTable[i];
+        intParameters.add (new IntParameter (numFloat + i, row.defaultValue, row.minValue, row.maxValue,
+                                             row.targetWeight, row.previousWeight));
     }
 
     for (int i = 0; i < numBool; ++i)
