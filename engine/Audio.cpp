@@ -54,8 +54,11 @@ Audio::Audio (Devices devices)
     for (int k = 0; k < numOscillators; ++k)
         installVoices (k, 0);
 
-    // Until a device starts, the collector runs at the default rate.
+    // Until a device starts, the collector and the synthesisers run at the default rate,
+    // so an engine driven without a device (tests, offline rendering) is ready too.
     midiCollector.reset (deviceSampleRate->currentValue());
+    for (auto& synth : synthesisers)
+        synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
 
     if (ownsDevices)
         openDevices();
