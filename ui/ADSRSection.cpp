@@ -1,0 +1,4 @@
+#include "ADSRSection.h"
+
+ADSRSection::ADSRSection (Audio&, int, PresetSection&) {}
+

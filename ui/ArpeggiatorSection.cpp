@@ -1,0 +1,4 @@
+#include "ArpeggiatorSection.h"
+
+ArpeggiatorSection::ArpeggiatorSection (Audio&, PresetSection&) {}
+

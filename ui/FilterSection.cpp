@@ -1,0 +1,4 @@
+#include "FilterSection.h"
+
+FilterSection::FilterSection (Audio&, PresetSection&) {}
+

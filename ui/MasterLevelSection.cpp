@@ -1,0 +1,4 @@
+#include "MasterLevelSection.h"
+
+MasterLevelSection::MasterLevelSection (Audio&, PresetSection&) {}
+
