@@ -55,6 +55,13 @@ public:
         Sends nothing. Returns the save's result. */
     bool initPreset (int index);
 
+    /** One line per preset file that could not be read when the store loaded, naming
+        the file and what was wrong; empty when every file was read. */
+    juce::StringArray getLoadProblems() const { return loadProblems; }
+
+    /** Why the last save failed, naming the file; empty after a save that worked. */
+    juce::String getLastSaveError() const { return lastSaveError; }
+
     /** A deep copy of the current preset; an invalid tree while there is none. */
     juce::ValueTree getCurrentPreset() const;
 
@@ -104,6 +111,8 @@ private:
     juce::ValueTree defaultPreset;
     juce::ValueTree presets[numPresets];
     int currentPreset = -1;
+    juce::StringArray loadProblems;
+    juce::String lastSaveError;
 
     JUCE_DECLARE_NON_COPYABLE (PresetStates)
 };
