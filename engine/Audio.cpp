@@ -157,6 +157,12 @@ void Audio::openDevices()
 //==============================================================================
 void Audio::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    // Everything the instrument answers fits in three bytes. A system exclusive message
+    // can be of any length, and the audio thread would have to grow its block buffer to
+    // take one in; nothing here uses them, so they stop at the door.
+    if (message.getRawDataSize() > 3)
+        return;
+
     midiCollector.addMessageToQueue (message);
 }
 

@@ -32,7 +32,7 @@ public:
     explicit Audio (Devices devices = Devices::openDefault);
     ~Audio() override;
 
-    // MIDI input thread
+    // MIDI input thread. Messages longer than three bytes (system exclusive) are dropped.
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     // audio thread

@@ -135,7 +135,7 @@ TEST (ArpeggiatorInEngine, OnlyItsOwnNotesReachTheSynthesisersOnChannelOne)
     juce::MidiBuffer noise;
     noise.addEvent (juce::MidiMessage::controllerEvent (1, 1, 100), 100);
     noise.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 200);
-    noise.addEvent (juce::MidiMessage::allNotesOff (1), 300);
+    noise.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 300); // sustain pedal
     noise.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 400);
     noise.addEvent (juce::MidiMessage::noteOff (3, C), 500);
     noise.addEvent (juce::MidiMessage::aftertouchChange (1, C, 50), 600);
