@@ -42,7 +42,7 @@ namespace
             releases.fetch_add (1, std::memory_order_relaxed);
     }
 
-    bool isFrameworkLock (const void* mutex)
+    [[maybe_unused]] bool isFrameworkLock (const void* mutex)
     {
         const auto address = reinterpret_cast<std::uintptr_t> (mutex);
         const int count = numAllowedRanges.load (std::memory_order_acquire);
@@ -55,7 +55,7 @@ namespace
         return false;
     }
 
-    void noteLock (const void* mutex)
+    [[maybe_unused]] void noteLock (const void* mutex)
     {
         if (! insideCallback)
             return;

@@ -115,7 +115,24 @@ SoakFigures SoakSession::run()
     figures.inCallback = AudioThreadAudit::read();
     figures.locksCounted = AudioThreadAudit::locksAreCounted();
     figures.meanBlockShare = figures.blocks > 0 ? shareSum / (double) figures.blocks : 0.0;
+    figures.blockShare999 = shareBelowWhich (0.999);
     return figures;
+}
+
+double SoakSession::shareBelowWhich (double fractionOfBlocks) const
+{
+    const double wanted = fractionOfBlocks * (double) figures.blocks;
+    long counted = 0;
+
+    for (int step = 0; step <= shareSteps; ++step)
+    {
+        counted += blocksByShare[(size_t) step];
+
+        if ((double) counted >= wanted)
+            return (step + 1) / 100.0;
+    }
+
+    return figures.worstBlockShare;
 }
 
 //==============================================================================
@@ -127,7 +144,7 @@ void SoakSession::renderUntilStopped()
         // for its turn on a busy machine. It may run a little past the user's next
         // action, so the action still lands while blocks are being rendered.
         if (audioClock() >= horizon.load (std::memory_order_acquire))
-            std::this_thread::yield();
+            std::this_thread::sleep_for (std::chrono::microseconds (50));
         else
             renderOneBlock();
     }
@@ -155,6 +172,7 @@ void SoakSession::renderOneBlock()
     const double period = numSamples / deviceRate;
     const double share = std::chrono::duration<double> (ended - began).count() / period;
     shareSum += share;
+    ++blocksByShare[(size_t) std::min (shareSteps, (int) (share * 100.0))];
 
     if (share > figures.worstBlockShare)
     {
@@ -486,7 +504,7 @@ void SoakSession::waitForAudio (double seconds)
     horizon.store (until + leadOverUser, std::memory_order_release);
 
     while (audioClock() < until)
-        std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
 }
 
 int SoakSession::randomInt (int low, int high)

@@ -32,6 +32,7 @@ struct SoakFigures
 
     double worstBlockShare = 0.0;    ///< render time of the slowest block / its period
     double meanBlockShare = 0.0;
+    double blockShare999 = 0.0;      ///< 99.9 % of the blocks rendered within this share
     int worstBlockSize = 0;
     double worstBlockRate = 0.0;
 };
@@ -110,6 +111,12 @@ private:
     std::vector<float> left, right;
     SoakFigures figures;
     double shareSum = 0.0;
+
+    // Blocks counted by render share in steps of 1/100 of their period, the last step
+    // taking everything from 100 periods up.
+    static constexpr int shareSteps = 10000;
+    std::vector<long> blocksByShare = std::vector<long> (shareSteps + 1);
+    double shareBelowWhich (double fractionOfBlocks) const;
 
     // Running maxima of what the user has set, for the output ceiling.
     float largestSustain = 1.0f;

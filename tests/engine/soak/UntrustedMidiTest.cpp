@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -40,7 +41,8 @@ namespace
 
     juce::MidiMessage sysex (int bodyLength)
     {
-        std::vector<juce::uint8> body ((size_t) bodyLength, 0x55);
+        // Never an empty vector: the framework copies from the pointer even for no bytes.
+        std::vector<juce::uint8> body ((size_t) std::max (1, bodyLength), 0x55);
         return juce::MidiMessage::createSysExMessage (body.data(), bodyLength);
     }
 

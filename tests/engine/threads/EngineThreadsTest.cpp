@@ -65,7 +65,7 @@ namespace
             const long until = blocks.load() + count;
 
             while (blocks.load() < until)
-                std::this_thread::yield();
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
 
         Audio audio { Audio::Devices::none };
