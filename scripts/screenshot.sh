@@ -32,7 +32,7 @@ pid=$!
 
 window=""
 for _ in $(seq 1 150); do
-    window=$(xdotool search --onlyvisible --pid "$pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1)
+    window=$(xdotool search --onlyvisible --pid "$pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1 || true)
     [ -n "$window" ] && break
     sleep 0.1
 done
