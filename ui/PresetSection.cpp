@@ -34,6 +34,7 @@ PresetSection::PresetSection (Audio& audio)
 PresetSection::PresetSection (Audio& audio, const juce::File& presetFolder)
     : presetStates (audio, presetFolder)
 {
+    showProblem = showMessageBox;
     addPresetButtons();
     addModeButtons();
     addLabels();
@@ -90,7 +91,6 @@ void PresetSection::addLabels()
         addAndMakeVisible (*label);
 
     presetsLabel.setJustificationType (juce::Justification::centred);
-    selectedPreset = -1;
 }
 
 //==============================================================================
@@ -188,8 +188,6 @@ void PresetSection::tellFailedSave (int index)
 
 void PresetSection::tellLoadProblemsOnceRunning()
 {
-    showProblem = showMessageBox;
-
     if (presetStates.getLoadProblems().isEmpty())
         return;
 

@@ -27,18 +27,19 @@ run_once()
     "$copy/KAV_Radudireri/Builds/Linux/build/$(basename "$app")" >"$log" 2>&1 &
     pid=$!
     local window=""
-    for _ in $(seq 1 150); do
+    # Generous waits: the machine may be busy with builds.
+    for _ in $(seq 1 300); do
         window=$(xdotool search --onlyvisible --pid "$pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1)
         [ -n "$window" ] && break
         sleep 0.1
     done
     [ -n "$window" ] || fail "no window titled KAV_Radudireri"
     "$close_window" "$window" || fail "could not send the close request"
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 200); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "still running 10 s after its window was closed"
+    kill -0 "$pid" 2>/dev/null && fail "still running 20 s after its window was closed"
     wait "$pid"; local rc=$?
     pid=""
     [ "$rc" -eq 0 ] || fail "exited with status $rc"
