@@ -201,7 +201,15 @@ void ParameterBindings::apply (const Binding& binding, const juce::var& value)
             if (! std::isnan (v))
                 s->setValue (v, juce::sendNotificationAsync);
         },
-        [&] (juce::ComboBox* box)      { box->setSelectedId (static_cast<int> (value), juce::sendNotificationAsync); },
+        [&] (juce::ComboBox* box)
+        {
+            // An id with no item would empty the box, which would then send 0, a value
+            // outside the parameter's range; like a choice, it is ignored.
+            const int id = static_cast<int> (value);
+
+            if (box->indexOfItemId (id) >= 0)
+                box->setSelectedId (id, juce::sendNotificationAsync);
+        },
         [&] (juce::Button* b)          { b->setToggleState (static_cast<bool> (value), juce::dontSendNotification); },
         [&] (ArpeggiatorButton* step)  { step->setState (static_cast<bool> (value)); },
         [&] (const Choice& choice)

@@ -71,7 +71,8 @@ public:
 
     /** Walks the preset's "FLOATS", "INTS" and "BOOLS" children property by property and
         sets each control whose parameter it names; missing names and children leave
-        their controls alone, and a choice value that names no button is ignored.
+        their controls alone, and a choice or combo box value that names no button or
+        item is ignored.
         `applied` hears of every row the preset named, after its control was set. */
     void applyPreset (const juce::ValueTree& preset, const AppliedCallback& applied = nullptr) const;
 

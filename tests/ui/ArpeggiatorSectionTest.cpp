@@ -118,8 +118,11 @@ TEST_F (ArpeggiatorSectionTest, PresetMovesSwitchesAndStepsSilentlyAndKnobsSendA
     EXPECT_EQ (queuedAfterMessages(), (Queued { "i:arpeggiatorPattern=2", "i:arpeggiatorBPM=250" }));
     EXPECT_TRUE (arpeggiator().notesChanged);
 
-    section.shouldUpdate (makePreset ({}, {}, { { "arpeggiatorState", false } }));
+    // A pattern that names no item leaves the box showing the last one.
+    for (int badPattern : { 7, 0 })
+        section.shouldUpdate (makePreset ({}, { { "arpeggiatorPattern", badPattern } }, { { "arpeggiatorState", false } }));
     EXPECT_FALSE (controlsAreEnabled());
+    EXPECT_EQ (get<juce::ComboBox> ("arpeggiatorPattern").getSelectedId(), 2);
     EXPECT_EQ (queuedAfterMessages(), Queued {});
 }
 
