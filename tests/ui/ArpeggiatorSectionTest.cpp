@@ -176,7 +176,7 @@ TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
         }
     });
 
-    for (int window = 0; window < 5; ++window)
+    for (int window = 0; window < 10; ++window)
     {
         auto section = std::make_unique<ArpeggiatorSection> (audio, presets);
         pumpMessages (5);
