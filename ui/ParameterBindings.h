@@ -76,11 +76,8 @@ public:
         `applied` hears of every row the preset named, after its control was set. */
     void applyPreset (const juce::ValueTree& preset, const AppliedCallback& applied = nullptr) const;
 
-    static void apply (const Binding& binding, const juce::var& value);
-
-    const std::vector<Binding>& getRows() const { return rows; }
-
 private:
+    static void apply (const Binding& binding, const juce::var& value);
     const Binding* findByName (ParameterKind kind, const juce::Identifier& name) const;
     static double controlValue (const Control& control);
 
