@@ -66,3 +66,12 @@ TEST_F (ADSRSectionTest, PresetWithoutTheNamesLeavesSlidersAlone)
 
     EXPECT_DOUBLE_EQ (slider (amplitude, "aAttack").getValue(), 0.1);
 }
+
+TEST_F (ADSRSectionTest, LaysOutFourEqualSlidersFromItsSize)
+{
+    filter.setSize (300, 290);
+
+    const std::pair<const char*, int> expectedX[] = { { "fAttack", 20 }, { "fDecay", 90 }, { "fSustain", 160 }, { "fRelease", 230 } };
+    for (auto& [name, x] : expectedX)
+        EXPECT_EQ (slider (filter, name).getBounds(), juce::Rectangle<int> (x, 20, 50, 250)) << name;
+}

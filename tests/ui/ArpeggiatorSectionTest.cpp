@@ -193,3 +193,25 @@ TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
     audioThread.join();
     EXPECT_GT (blocks.load(), 0);
 }
+
+TEST_F (ArpeggiatorSectionTest, LaysOutItsControlsFromItsSize)
+{
+    section.setSize (600, 300);
+
+    const std::pair<const char*, juce::Rectangle<int>> expected[] = {
+        { "arpeggiatorState",         { 20, 20, 52, 30 } },
+        { "arpeggiatorLatchState",    { 20, 70, 52, 30 } },
+        { "arpeggiatorVelocityState", { 98, 20, 52, 30 } },
+        { "arpeggiatorVelocity",      { 72, 70, 104, 30 } },
+        { "arpeggiatorBPM",           { 196, 20, 168, 30 } },
+        { "arpeggiatorResolution",    { 196, 70, 168, 30 } },
+        { "arpeggiatorPattern",       { 384, 20, 208, 30 } },
+        { "arpeggiatorGate",          { 384, 70, 104, 30 } },
+        { "arpeggiatorSwing",         { 488, 70, 104, 30 } },
+        { "beatActive1",              { 20, 140, 70, 30 } },
+        { "beatActive8",              { 510, 140, 70, 30 } },
+    };
+
+    for (auto& [name, bounds] : expected)
+        EXPECT_EQ (section.findChildWithID (name)->getBounds(), bounds) << name;
+}

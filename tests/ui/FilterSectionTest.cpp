@@ -72,3 +72,20 @@ TEST_F (FilterSectionTest, PresetWithoutItsNamesOrWithAnUnknownTypeLeavesControl
     EXPECT_DOUBLE_EQ (slider ("filterCutoff").getValue(), 20000.0);
     EXPECT_DOUBLE_EQ (slider ("filterQ").getValue(), 0.7);
 }
+
+TEST_F (FilterSectionTest, LaysOutItsControlsFromItsSize)
+{
+    section.setSize (300, 290); // its size in the 1200 x 700 window
+
+    const std::pair<const char*, juce::Rectangle<int>> expected[] = {
+        { "filterType.0", { 20, 20, 40, 47 } },
+        { "filterType.1", { 20, 87, 40, 47 } },
+        { "filterType.2", { 20, 154, 40, 47 } },
+        { "filterDepth",  { 20, 226, 40, 37 } },
+        { "filterCutoff", { 120, 20, 70, 250 } },
+        { "filterQ",      { 210, 20, 70, 250 } },
+    };
+
+    for (auto& [name, bounds] : expected)
+        EXPECT_EQ (section.findChildWithID (name)->getBounds(), bounds) << name;
+}
