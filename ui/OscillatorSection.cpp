@@ -2,18 +2,10 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "ui/ImagesFolder.h"
 
 namespace
 {
-    // The pictures share the buttons' "images" folder, two levels above the executable.
-    juce::File imagesFolder()
-    {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                   .getParentDirectory()
-                   .getParentDirectory()
-                   .getChildFile ("images");
-    }
-
     constexpr const char* pictureFiles[OscillatorSection::numWaveshapes] = {
         "oscillator_sine.gif", "oscillator_square.gif", "oscillator_saw.gif", "oscillator_noise.gif"
     };
@@ -41,9 +33,8 @@ OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSecti
     onButton.setToggleState (audio.oscEnabled[oscillator]->defaultValue, juce::dontSendNotification);
     onButton.addListener (this);
 
-    const auto folder = imagesFolder();
     for (int k = 0; k < numWaveshapes; ++k)
-        waveshapeImages[k] = juce::ImageFileFormat::loadFrom (folder.getChildFile (pictureFiles[k]));
+        waveshapeImages[k] = ImagesFolder::load (pictureFiles[k]);
 
     for (int k = 0; k < numWaveshapes; ++k)
     {

@@ -13,8 +13,14 @@ namespace
 }
 
 SynthUI::SynthUI (Audio& audio)
+    : SynthUI (audio, PresetStates::getPresetFolderFor (
+                          juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+{
+}
+
+SynthUI::SynthUI (Audio& audio, const juce::File& presetFolder)
     : engine (audio),
-      presetSection (engine),
+      presetSection (engine, presetFolder),
       oscillatorSections { { engine, 0, presetSection },
                            { engine, 1, presetSection },
                            { engine, 2, presetSection } },

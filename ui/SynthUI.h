@@ -18,7 +18,11 @@ class Audio;
 class SynthUI : public juce::Component
 {
 public:
+    /** The app's panel, whose presets live beside the application. */
     explicit SynthUI (Audio& audio);
+
+    /** A panel whose presets live in the given folder, for tests. */
+    SynthUI (Audio& audio, const juce::File& presetFolder);
     ~SynthUI() override;
 
     void paint (juce::Graphics& g) override;

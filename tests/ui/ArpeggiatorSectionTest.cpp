@@ -128,14 +128,6 @@ TEST_F (ArpeggiatorSectionTest, PresetMovesSwitchesAndStepsSilentlyAndKnobsSendA
 
 TEST_F (ArpeggiatorSectionTest, AFlashFromTheAudioThreadReachesItsStepButtonWithoutThatThreadWaiting)
 {
-    // The step button's own drawing of a flash (white over red) comes with the panel's
-    // buttons; until then there is nothing to see on the button.
-    ArpeggiatorButton probe;
-    const auto atRest = probe.findColour (juce::TextButton::buttonColourId);
-    probe.flash();
-    if (probe.findColour (juce::TextButton::buttonColourId) == atRest)
-        GTEST_SKIP() << "the step buttons do not show a flash yet";
-
     const auto colourOf = [this] (int number) { return step (number).findColour (juce::TextButton::buttonColourId); };
     const auto restingColour = colourOf (1);
 

@@ -1,15 +1,21 @@
 #include "engine/Audio.h"
+#include "presets/PresetTestSupport.h"
 #include "ui/SynthUI.h"
 #include "ui/UiTestSupport.h"
+#include "voices/SawVoice.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
 
 namespace
 {
     struct SynthUIFixture : ::testing::Test
     {
         Audio audio { Audio::Devices::none };
-        SynthUI panel { audio };
+        presettest::TemporaryFolder presetFolder;
+        SynthUI panel { audio, presetFolder.folder };
 
         juce::Component& child (int zOrder) { return *panel.getChildComponent (zOrder); }
 
@@ -95,7 +101,7 @@ TEST_F (SynthUIFixture, PlacesEverySectionFromItsOwnSize)
 }
 
 // Needs the oscillator strip's own layout, which tells where its controls are.
-TEST_F (SynthUIFixture, DISABLED_PutsTheCaptionsOverTheFirstStripsControls)
+TEST_F (SynthUIFixture, PutsTheCaptionsOverTheFirstStripsControls)
 {
     const Bounds table[] {
         { 1200, 700, onCaption,       { 20, 126, 40, 20 } },
@@ -147,4 +153,89 @@ TEST (TitleSection, ShowsTheNameInLargeTypeShiftedRightOfTheSection)
     EXPECT_EQ (label->getJustificationType(), juce::Justification::centred);
     EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (20, 0, 600, 116));
     EXPECT_TRUE (label->isVisible());
+}
+
+namespace
+{
+    /** The panel on a preset folder whose third preset differs from the default. */
+    struct PanelWithPresets : ::testing::Test
+    {
+        PanelWithPresets()
+        {
+            presettest::writeBytes (presetFolder.file ("zeroPreset.xml"), presettest::defaultPresetText());
+            presettest::writeBytes (presetFolder.file ("preset3.xml"),
+                                    presettest::defaultPresetText()
+                                        .replace ("masterLevel=\"1\"", "masterLevel=\"0.5\"")
+                                        .replace ("oscWaveshape1=\"0\"", "oscWaveshape1=\"2\"")
+                                        .replace ("filterCutoff=\"20000\"", "filterCutoff=\"5000\""));
+            panel = std::make_unique<SynthUI> (audio, presetFolder.folder);
+            panel->setSize (1200, 700);
+        }
+
+        template <typename ControlType>
+        ControlType& control (const juce::String& name)
+        {
+            for (auto* section : panel->getChildren())
+                if (auto* found = dynamic_cast<ControlType*> (section->findChildWithID (name)))
+                    return *found;
+            throw std::runtime_error (("no control " + name).toStdString());
+        }
+
+        /** Bank A's button for a preset: the preset section's LED buttons come bank A first. */
+        juce::Button& presetButton (int index)
+        {
+            auto& presets = *panel->getChildComponent (presetsChild);
+            int seen = 0;
+            for (auto* child : presets.getChildren())
+                if (auto* button = dynamic_cast<LEDButton*> (child))
+                    if (seen++ == index)
+                        return *button;
+            throw std::runtime_error ("no preset button");
+        }
+
+        void runBlocks (int count)
+        {
+            float left[64] = {}, right[64] = {};
+            float* channels[] = { left, right };
+            for (int i = 0; i < count; ++i)
+                audio.processBlock (channels, 2, 64, nullptr);
+        }
+
+        static constexpr int presetsChild = 8; // its place in the panel's z-order
+
+        Audio audio { Audio::Devices::none };
+        presettest::TemporaryFolder presetFolder;
+        std::unique_ptr<SynthUI> panel;
+    };
+}
+
+TEST_F (PanelWithPresets, WhatTheUserDoesOnThePanelReachesTheEngine)
+{
+    uitest::pump (60); // the knobs' start-up values
+    runBlocks (1);
+
+    // Saw on the first strip, a knob turned as a drag turns it.
+    uitest::click (control<juce::Button> ("oscWaveshape1.2"));
+    control<juce::Slider> ("filterCutoff").setValue (1000, juce::sendNotificationSync);
+    runBlocks (1);
+    EXPECT_NE (dynamic_cast<SawVoice*> (audio.synthesisers[0].getVoice (0)), nullptr);
+    EXPECT_EQ (audio.oscWaveshape[0]->target.load(), 2);
+    EXPECT_EQ (audio.filterCutoff->target.load(), 1000);
+
+    // Back to sine, then select the third preset: the engine takes the preset and the
+    // controls follow it, sending their values once more.
+    uitest::click (control<juce::Button> ("oscWaveshape1.0"));
+    uitest::click (presetButton (2));
+    uitest::pump (60);
+    runBlocks (1);
+
+    EXPECT_TRUE (presetButton (2).getToggleState());
+    EXPECT_FLOAT_EQ (audio.masterLevel->target.load(), 0.5f);
+    EXPECT_EQ (audio.filterCutoff->target.load(), 5000);
+    EXPECT_EQ (audio.oscWaveshape[0]->target.load(), 2);
+    EXPECT_NE (dynamic_cast<SawVoice*> (audio.synthesisers[0].getVoice (0)), nullptr);
+    EXPECT_DOUBLE_EQ (control<juce::Slider> ("masterLevel").getValue(), 0.5);
+    EXPECT_DOUBLE_EQ (control<juce::Slider> ("filterCutoff").getValue(), 5000.0);
+    EXPECT_TRUE (control<juce::Button> ("oscWaveshape1.2").getToggleState());
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
 }
