@@ -35,17 +35,36 @@ namespace ParameterIds
         resetRequest = 49
     };
 
+    // How many records of each kind there are, and where each kind's ids begin.
     constexpr int numFloat = 16;
     constexpr int numInt = 16;
     constexpr int numBool = 16;
+    constexpr int firstIntId = numFloat;
+    constexpr int firstBoolId = numFloat + numInt;
+
+    // How many of each kind a preset stores: all but the engine's own records, which
+    // stand last in their kind (the device rate; the two one-block requests). Code that
+    // walks the stored parameters goes from the kind's first id up to these counts.
+    constexpr int numStoredFloat = deviceSampleRate;
+    constexpr int numStoredInt = numInt;
+    constexpr int numStoredBool = arpeggiatorStopPending - firstBoolId;
+
+    static_assert (octaveShift1 == firstIntId && oscEnabled1 == firstBoolId,
+                   "each kind's ids follow the previous kind's");
+    static_assert (deviceSampleRate == numFloat - 1,
+                   "the device rate is the last float, after every stored one");
+    static_assert (arpeggiatorUnlatchPending == firstBoolId + numBool - 1
+                       && arpeggiatorStopPending == arpeggiatorUnlatchPending - 1,
+                   "the two one-block requests are the last bools, after every stored one");
 }
 
-struct FloatParameterSpec { const char* name; float defaultValue; float targetWeight; float previousWeight; };
-struct IntParameterSpec   { const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight; };
-struct BoolParameterSpec  { const char* name; bool defaultValue; };
+/** One row of the parameter table: what a record of that kind is made from. */
+struct FloatParameterRow { const char* name; float defaultValue; float targetWeight; float previousWeight; };
+struct IntParameterRow   { const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight; };
+struct BoolParameterRow  { const char* name; bool defaultValue; };
 
 /** Rows in id order: row i is float id i. */
-inline constexpr FloatParameterSpec floatParameterTable[ParameterIds::numFloat] =
+inline constexpr FloatParameterRow floatParameterTable[ParameterIds::numFloat] =
 {
     { "masterLevel",     1.0f,        0.02f, 0.98f },
     { "oscLevel1",       1.0f / 6.0f, 0.01f, 0.99f },
@@ -65,8 +84,8 @@ inline constexpr FloatParameterSpec floatParameterTable[ParameterIds::numFloat] 
     { "deviceSampleRate", 44100.0f,   1.0f,  0.0f  },
 };
 
-/** Row i is int id 16 + i. */
-inline constexpr IntParameterSpec intParameterTable[ParameterIds::numInt] =
+/** Row i is int id firstIntId + i. */
+inline constexpr IntParameterRow intParameterTable[ParameterIds::numInt] =
 {
     { "octaveShift1",          -3,    3,     0, 1.0f,  0.0f  },
     { "octaveShift2",          -3,    3,     0, 1.0f,  0.0f  },
@@ -86,8 +105,8 @@ inline constexpr IntParameterSpec intParameterTable[ParameterIds::numInt] =
     { "arpeggiatorVelocity",    0,  127,   127, 0.5f,  0.5f  },
 };
 
-/** Row i is bool id 32 + i. The last two are one-block requests, not settings. */
-inline constexpr BoolParameterSpec boolParameterTable[ParameterIds::numBool] =
+/** Row i is bool id firstBoolId + i. The last two are one-block requests, not settings. */
+inline constexpr BoolParameterRow boolParameterTable[ParameterIds::numBool] =
 {
     { "oscEnabled1", true }, { "oscEnabled2", true }, { "oscEnabled3", true },
     { "beatActive1", true }, { "beatActive2", true }, { "beatActive3", true }, { "beatActive4", true },
