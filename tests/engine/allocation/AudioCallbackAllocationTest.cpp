@@ -7,6 +7,8 @@
 #include "OfflineRenderer.h"
 #include "PresetLoader.h"
 #include "engine/ParameterTable.h"
+#include "support/SynthTestRig.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,13 +124,6 @@ namespace
     constexpr int blockSize = EngineWorkload::blockSize;
     constexpr int blocksPerSecond = (int) EngineWorkload::sampleRate / blockSize;
 
-    juce::File writeTempPreset (const juce::String& xml)
-    {
-        auto file = juce::File::createTempFile (".xml");
-        file.replaceWithText (xml);
-        return file;
-    }
-
     /** A preset that changes nearly everything the audio thread reads, waveshapes and
         the arpeggiator in latch mode included. */
     juce::String busyPresetXml()
@@ -240,10 +235,11 @@ TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio
 {
     SoundingEngine engine (EngineWorkload::Kind::fixedFilterChord);
 
-    const auto presetFile = writeTempPreset (busyPresetXml());
+    testrig::TemporaryFolder temp;
+    const auto presetFile = temp.file ("busy.xml");
+    ASSERT_TRUE (presetFile.replaceWithText (busyPresetXml()));
     juce::ValueTree preset;
     ASSERT_TRUE (PresetLoader::read (presetFile, preset).wasOk());
-    presetFile.deleteFile();
 
     // Selecting happens on the message thread: queue writes and new voices, uncounted.
     PresetLoader::apply (engine.renderer.getEngine(), preset);
@@ -258,6 +254,53 @@ TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio
         engine.render (1);
         engine.render (3 * blocksPerSecond, chord);
     });
+
+    EXPECT_EQ (use.allocations, 0);
+    EXPECT_EQ (use.releases, 0);
+}
+
+TEST (AudioCallbackAllocations, NoneInABusyPassageAtAForeignRate)
+{
+    // Every waveshape, more notes than voices, a sweeping filter of each type, a reset and
+    // a device that is not at STK's default rate: the render path must not touch the heap.
+    testrig::SynthRig rig (48000.0);
+    auto& audio = rig.audio;
+    audio.setWaveshape (1, 1);
+    audio.setWaveshape (2, 3);
+    testrig::SynthRig::settle (*audio.filterDepth, -0.6f);
+    testrig::SynthRig::settle (*audio.aSustain, 0.0f);
+
+    constexpr int passageBlockSize = 256;
+    std::vector<float> left (passageBlockSize), right (passageBlockSize);
+    float* channels[] = { left.data(), right.data() };
+
+    juce::MidiBuffer events;
+    events.ensureSize (4096);
+    HeapUse use;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        events.clear();
+        if (block % 10 == 0)
+            for (int n = 0; n < 10; ++n)
+                events.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n + block / 10, (juce::uint8) 100), n * 20);
+        if (block % 10 == 5)
+            for (int n = 0; n < 10; ++n)
+                events.addEvent (juce::MidiMessage::noteOff (1, 40 + 3 * n + block / 10), n * 20);
+
+        if (block == 60)
+            audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::filterType, 1));
+        if (block == 90)
+            audio.parameterQueue.push (ParameterChange::forFloat (ParameterIds::filterDepth, 0.8f));
+        if (block == 120)
+            audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::filterType, 2));
+        if (block == 150)
+            audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::resetRequest, 0));
+
+        const auto blockUse = countHeapUse ([&] { audio.processBlock (channels, 2, passageBlockSize, &events); });
+        use.allocations += blockUse.allocations;
+        use.releases += blockUse.releases;
+    }
 
     EXPECT_EQ (use.allocations, 0);
     EXPECT_EQ (use.releases, 0);
