@@ -7,6 +7,7 @@
 #include "OfflineRenderer.h"
 #include "PresetLoader.h"
 #include "engine/ParameterTable.h"
+#include "support/PresetText.h"
 #include "support/SynthTestRig.h"
 #include "support/TemporaryFolder.h"
 
@@ -124,24 +125,6 @@ namespace
     constexpr int blockSize = EngineWorkload::blockSize;
     constexpr int blocksPerSecond = (int) EngineWorkload::sampleRate / blockSize;
 
-    /** A preset that changes nearly everything the audio thread reads, waveshapes and
-        the arpeggiator in latch mode included. */
-    juce::String busyPresetXml()
-    {
-        return R"(<KAV_PRESET>
-  <FLOATS masterLevel="0.8" oscLevel1="0.3" oscLevel2="0.2" oscLevel3="0.1" aAttack="0.01"
-          aDecay="0.2" aSustain="0.6" aRelease="0.3" fAttack="0.05" fDecay="0.4" fSustain="0.2"
-          fRelease="0.5" filterQ="4" filterDepth="-0.7" arpeggiatorGate="0.3"/>
-  <INTS octaveShift1="-1" octaveShift2="1" octaveShift3="0" detuneAmount1="-7" detuneAmount2="12"
-        detuneAmount3="0" oscWaveshape1="2" oscWaveshape2="1" oscWaveshape3="3" filterType="2"
-        arpeggiatorPattern="3" filterCutoff="1200" arpeggiatorBPM="180" arpeggiatorResolution="16"
-        arpeggiatorSwing="40" arpeggiatorVelocity="90"/>
-  <BOOLS oscEnabled1="1" oscEnabled2="1" oscEnabled3="1" beatActive1="1" beatActive2="0"
-         beatActive3="1" beatActive4="1" beatActive5="0" beatActive6="1" beatActive7="1"
-         beatActive8="1" arpeggiatorState="1" arpeggiatorLatchState="1" arpeggiatorVelocityState="1"/>
-</KAV_PRESET>)";
-    }
-
     /** An engine running one of the fixed workloads, a second past its first notes. */
     class SoundingEngine
     {
@@ -237,7 +220,7 @@ TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio
 
     testrig::TemporaryFolder temp;
     const auto presetFile = temp.file ("busy.xml");
-    ASSERT_TRUE (presetFile.replaceWithText (busyPresetXml()));
+    ASSERT_TRUE (presetFile.replaceWithText (testrig::busyPresetText()));
     juce::ValueTree preset;
     ASSERT_TRUE (PresetLoader::read (presetFile, preset).wasOk());
 
