@@ -95,8 +95,9 @@ void Audio::createParameters()
 
     voiceResetPending = std::make_unique<BoolParameter> (ParameterIds::voiceResetPending, false);
 
-    intIdOffset = firstIntId;
-    boolIdOffset = firstBoolId;
+    intIdOffset = floatParameters.size();
+    boolIdOffset = floatParameters.size() + intParameters.size();
+    jassert (intIdOffset == firstIntId && boolIdOffset == firstBoolId);
 
     auto f = [this] (int id) { return floatParameters[id]; };
     auto n = [this] (int id) { return intParameters[id - intIdOffset]; };
