@@ -90,7 +90,10 @@ namespace testrig
         void renderEachSample (int numSamples, Callback&& afterSample)
         {
             for (int i = 0; i < numSamples; ++i)
-                afterSample (position, renderBlock (1).getSample (0, 0));
+            {
+                const float sample = renderBlock (1).getSample (0, 0);
+                afterSample (position, sample);
+            }
         }
 
         /** True while any voice of oscillator k holds a note. */
