@@ -12,8 +12,8 @@ class Audio;
     writes its own pattern of notes, one per active step, on MIDI channel 1.
 
     Threads: fillBuffer() and handleException() run on the audio thread. The message
-    thread calls reset() and setListener(), raises chordArmed and notesChanged, and runs
-    timerCallback(). Nothing here allocates or takes a lock on the audio thread. */
+    thread calls reset() and setListener(), raises chordArmed and notesChanged, and may
+    call timerCallback(). Nothing here allocates or takes a lock on the audio thread. */
 class Arpeggiator : public juce::Timer
 {
 public:
@@ -41,7 +41,12 @@ public:
 
     void setListener (Listener* l) { listener.store (l, std::memory_order_release); }
 
-    /** Message thread: closes the chord-capture window of latch mode. */
+    /** Message thread: closes the chord-capture window of latch mode at once.
+
+        Nothing starts the timer: starting one takes the timer thread's lock, so the
+        audio thread stamps the window's opening time instead and treats a window older
+        than chordCaptureMs as closed. The juce::Timer base and this callback stay as
+        the class's interface, for a caller that wants to close a window early. */
     void timerCallback() override;
 
     /** Latch mode: the next note-on starts a new chord. */

@@ -1,7 +1,7 @@
+#include "OfflineAudioDevice.h"
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
 #include "engine/SawSound.h"
-#include "support/TestAudioDevice.h"
 #include "voices/SawVoice.h"
 #include "voices/SinVoice.h"
 
@@ -201,7 +201,7 @@ TEST (AudioEngine, DeviceStartSetsTheRateEverywhere)
 
     for (double rate : { 48000.0, 96000.0, 22050.0 })
     {
-        TestAudioDevice device (rate);
+        OfflineAudioDevice device (rate, 512);
         audio.audioDeviceAboutToStart (&device);
         EXPECT_EQ (audio.deviceSampleRate->target.load(), (float) rate);
         for (auto& synth : audio.synthesisers)
@@ -212,7 +212,7 @@ TEST (AudioEngine, DeviceStartSetsTheRateEverywhere)
     // every filter and the arpeggiator clock.
     for (double bad : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN() })
     {
-        TestAudioDevice device (bad);
+        OfflineAudioDevice device (bad, 512);
         audio.audioDeviceAboutToStart (&device);
         EXPECT_EQ (audio.deviceSampleRate->target.load(), 22050.0f);
     }
