@@ -1,7 +1,7 @@
 #include "SoakSession.h"
 
 #include "engine/ParameterTable.h"
-#include "support/TestAudioDevice.h"
+#include "OfflineAudioDevice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -72,7 +72,7 @@ SoakSession::SoakSession (unsigned int seed, double audioSecondsToPlay, const ju
     templatePreset.copyFileTo (presetFolder.getChildFile ("zeroPreset.xml"));
     presets = std::make_unique<PresetStates> (engine, presetFolder);
 
-    TestAudioDevice device (deviceRate, deviceBlockSize);
+    OfflineAudioDevice device (deviceRate, deviceBlockSize);
     engine.audioDeviceAboutToStart (&device);
 
     AudioThreadAudit::forgetAllowedLocks();
@@ -473,7 +473,7 @@ void SoakSession::restartDevice (double rate, int blockSize)
     std::lock_guard<std::mutex> device (deviceLock);
     engine.audioDeviceStopped();
 
-    TestAudioDevice newDevice (rate, blockSize);
+    OfflineAudioDevice newDevice (rate, blockSize);
     engine.audioDeviceAboutToStart (&newDevice);
     deviceRate = rate;
     deviceBlockSize = blockSize;

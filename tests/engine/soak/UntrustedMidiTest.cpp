@@ -6,7 +6,7 @@
 #include "AudioThreadAudit.h"
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
-#include "support/TestAudioDevice.h"
+#include "OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ namespace
     {
         UntrustedMidi()
         {
-            TestAudioDevice device (rate, blockSize);
+            OfflineAudioDevice device (rate, blockSize);
             audio.audioDeviceAboutToStart (&device);
 
             AudioThreadAudit::forgetAllowedLocks();

@@ -7,7 +7,7 @@
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
 #include "presets/PresetStates.h"
-#include "support/TestAudioDevice.h"
+#include "OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ namespace
                 .copyFileTo (presetFolder.getChildFile ("zeroPreset.xml"));
             presets = std::make_unique<PresetStates> (audio, presetFolder);
 
-            TestAudioDevice device (44100.0, blockSize);
+            OfflineAudioDevice device (44100.0, blockSize);
             audio.audioDeviceAboutToStart (&device);
 
             audioThread = std::thread ([this] { runCallback(); });
