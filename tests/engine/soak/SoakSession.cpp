@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -45,6 +46,13 @@ namespace
     // filter (Q up to 20) can lift a sample by about Q, and a moving cutoff can pump
     // it further, for which the bound allows four times Q.
     constexpr float waveshapePeak = 1.5f;
+
+    /** How far past each end of its range a knob is dragged, as a share of the range:
+        half by default, KAV_SOAK_BEYOND to choose (0 keeps to what the panel sends). */
+    const float reachPastTheEnds = [] {
+        const char* text = std::getenv ("KAV_SOAK_BEYOND");
+        return text != nullptr && *text != 0 ? (float) std::atof (text) : 0.5f;
+    }();
     constexpr float resonanceMargin = 4.0f;
 
     bool isIntId (int id) { return id >= ParameterIds::octaveShift1 && id < ParameterIds::oscEnabled1; }
@@ -225,11 +233,27 @@ void SoakSession::checkOutput (int numSamples, float ceiling)
 
             if (magnitude > ceiling)
             {
+                if (figures.samplesOverCeiling == 0)
+                    figures.firstOverCeiling = describeSettings (magnitude, ceiling);
+
                 ++figures.samplesOverCeiling;
                 figures.worstOverCeiling = std::max (figures.worstOverCeiling, magnitude);
             }
         }
     }
+}
+
+juce::String SoakSession::describeSettings (float sample, float ceiling) const
+{
+    // Runs once, on the audio thread but outside the counted callback.
+    return "sample " + juce::String (sample) + " over " + juce::String (ceiling)
+         + " at " + juce::String (audioClock(), 2) + " s, " + juce::String (deviceRate) + " Hz, block "
+         + juce::String (deviceBlockSize) + "; filterType " + juce::String (engine.filterType->target.load())
+         + " Q " + juce::String (engine.filterQ->target.load()) + " cutoff " + juce::String (engine.filterCutoff->target.load())
+         + " depth " + juce::String (engine.filterDepth->target.load()) + " master " + juce::String (engine.masterLevel->target.load())
+         + " waveshapes " + juce::String (engine.oscWaveshape[0]->target.load()) + juce::String (engine.oscWaveshape[1]->target.load())
+         + juce::String (engine.oscWaveshape[2]->target.load()) + " fAttack " + juce::String (engine.fAttack->target.load())
+         + " fSustain " + juce::String (engine.fSustain->target.load());
 }
 
 //==============================================================================
@@ -391,7 +415,7 @@ void SoakSession::sweepKnob()
     // A drag from half a range below the knob's end to half a range above the other,
     // in either direction, one value every block or few.
     const auto& knob = knobs[randomInt (0, (int) std::size (knobs) - 1)];
-    const float reach = (knob.high - knob.low) * 0.5f;
+    const float reach = (knob.high - knob.low) * reachPastTheEnds;
     float from = knob.low - reach, to = knob.high + reach;
 
     if (randomInt (0, 1) == 0)

@@ -28,6 +28,7 @@ struct SoakFigures
     long samplesOverCeiling = 0;
     float worstOverCeiling = 0.0f;   ///< the largest sample that broke its ceiling
     float peak = 0.0f;
+    juce::String firstOverCeiling;   ///< where and with which settings the ceiling was first broken
     int hungNotes = 0;               ///< voices still sounding when all had to be silent
 
     double worstBlockShare = 0.0;    ///< render time of the slowest block / its period
@@ -61,6 +62,7 @@ private:
     void renderOneBlock();
     float levelCeiling (float masterBefore, const float* oscLevelsBefore) const;
     void checkOutput (int numSamples, float ceiling);
+    juce::String describeSettings (float sample, float ceiling) const;
 
     // user (the calling thread)
     void playUntilTheTimeIsUp();

@@ -36,6 +36,9 @@ namespace
 
         std::printf ("  output: %ld non-finite samples, %ld beyond the level ceiling (worst %g), peak %g\n",
                      f.nonFiniteSamples, f.samplesOverCeiling, (double) f.worstOverCeiling, (double) f.peak);
+        if (f.samplesOverCeiling > 0)
+            std::printf ("  first: %s\n", f.firstOverCeiling.toRawUTF8());
+
         std::printf ("  hung notes after release: %d\n", f.hungNotes);
         std::printf ("  render time / block period: worst %.3f (block of %d at %.0f Hz), 99.9 %% of blocks below %.2f, mean %.4f\n",
                      f.worstBlockShare, f.worstBlockSize, f.worstBlockRate, f.blockShare999, f.meanBlockShare);
