@@ -49,6 +49,7 @@ Audio::Audio (Devices devices)
     createParameters();
 
     blockMidi.ensureSize (midiBufferBytes);
+    arrivedMidi.ensureSize (midiBufferBytes);
     midiCollector.ensureStorageAllocated (midiBufferBytes);
 
     for (int k = 0; k < numOscillators; ++k)
@@ -186,7 +187,7 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
         return;
 
     blockMidi.clear();
-    midiCollector.removeNextBlockOfMessages (blockMidi, numSamples);
+    takeArrivedMidi (numSamples);
     if (extraMidi != nullptr)
         blockMidi.addEvents (*extraMidi, 0, -1, 0);
 
@@ -206,6 +207,24 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
 
     applyMasterLevel (buffer);
     blockMidi.clear();
+}
+
+void Audio::takeArrivedMidi (int numSamples)
+{
+    // The collector spreads what arrived since the last block over the block by arrival
+    // time, but drops the oldest messages, note-offs included, once the last block lies
+    // more than 32 blocks back: a late callback with small blocks at a high rate is
+    // enough. Asked for a window of at least 1/32 s it keeps a second's worth. The
+    // messages of the last block's length keep the places the collector gives them;
+    // anything older goes to the start of the block, in order.
+    const int window = juce::jmax (numSamples, (int) std::ceil (deviceSampleRate->target.load (std::memory_order_relaxed) / 32.0f));
+    const int shift = window - numSamples;
+
+    arrivedMidi.clear();
+    midiCollector.removeNextBlockOfMessages (arrivedMidi, window);
+
+    for (const auto event : arrivedMidi)
+        blockMidi.addEvent (event.data, event.numBytes, juce::jmax (0, event.samplePosition - shift));
 }
 
 void Audio::applyMasterLevel (juce::AudioBuffer<float>& buffer)

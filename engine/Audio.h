@@ -128,12 +128,14 @@ public:
 private:
     void createParameters();
     void installVoices (int oscillator, int waveshape);
+    void takeArrivedMidi (int numSamples);
     void applyMasterLevel (juce::AudioBuffer<float>& buffer);
     void resetForPreset();
     void openDevices();
 
     const bool ownsDevices;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
+    juce::MidiBuffer arrivedMidi; // likewise: what the collector hands over, before it is placed in the block
 
     JUCE_DECLARE_NON_COPYABLE (Audio)
 };
