@@ -41,7 +41,8 @@ public:
 
     /** Message thread. Once this returns, the previous listener is never called again:
         a flash already running on the audio thread is waited for, so a listener may
-        detach itself (pass nullptr) in its destructor while audio runs. */
+        detach itself (pass nullptr) in its destructor while audio runs. Never call it
+        from shouldFlash itself: it would wait for its own call. */
     void setListener (Listener* l);
 
     /** Message thread: closes the chord-capture window of latch mode. */
