@@ -250,14 +250,14 @@ void Audio::setWaveshape (int oscillator, int waveshape)
 
 void Audio::installVoices (int oscillator, int waveshape)
 {
-    auto& synth = synthesisers[oscillator];
-    synth.clearVoices();
-    synth.clearSounds();
+    // Built first, swapped in one locked step: the audio thread sees either the old
+    // voices and sound or the new ones, so no note-on meets a strip without a voice.
+    juce::Array<juce::SynthesiserVoice*> voices;
 
     for (int i = 0; i < voicesPerOscillator; ++i)
-        synth.addVoice (createVoice (*this, oscillator, waveshape));
+        voices.add (createVoice (*this, oscillator, waveshape));
 
-    synth.addSound (createSound (waveshape));
+    synthesisers[oscillator].replaceVoicesAndSound (voices, createSound (waveshape));
 }
 
 //==============================================================================
