@@ -412,12 +412,15 @@ TEST_F (PresetStatesTest, WithoutTemplateNothingIsCreatedAndAWriteLeavesAnEmptyF
     PresetStates store (audio, temp.folder);
 
     EXPECT_EQ (numPresetFiles(), 0);
+    EXPECT_EQ (store.getLoadProblems(),
+               juce::StringArray (templateFile().getFullPathName() + ": no such file, so no preset can be loaded or saved"));
 
     store.selectPreset (0);
     EXPECT_EQ (idsOf (takeSentRecords (audio)), std::vector<int> { ParameterIds::resetRequest });
     EXPECT_FALSE (store.getCurrentPreset().isValid());
 
     EXPECT_FALSE (store.overwritePreset (2)) << "nothing was saved";
+    EXPECT_TRUE (store.getLastSaveError().startsWith (presetFile (2).getFullPathName() + ": not saved")) << store.getLastSaveError();
     EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
     EXPECT_TRUE (presetFile (2).existsAsFile());
     EXPECT_EQ (presetFile (2).getSize(), 0);
@@ -457,6 +460,7 @@ TEST_F (PresetStatesTest, ABrokenFileLoadsAsTheDefaultAndStaysUntouchedUntilWrit
     PresetStates store (audio, temp.folder);
 
     EXPECT_EQ (numPresetFiles(), 16) << "the presets after a broken one are still loaded or created";
+    EXPECT_EQ (store.getLoadProblems().size(), (int) std::size (broken)) << "each named once";
     EXPECT_EQ (presetFile (15).loadFileAsString(), defaultPresetText());
 
     for (const auto& [index, text] : broken)
@@ -484,6 +488,7 @@ TEST_F (PresetStatesTest, AFailedSaveIsReportedAndThePresetInMemoryKeepsItsValue
     applyToEngine (audio, { ParameterChange::forInt (ParameterIds::filterType, 1) });
 
     EXPECT_FALSE (store.overwritePreset (8));
+    EXPECT_EQ (store.getLastSaveError(), presetFile (8).getFullPathName() + ": is a folder");
     EXPECT_FALSE (store.savePresetToFile (8));
     EXPECT_TRUE (presetFile (8).isDirectory());
 
@@ -492,6 +497,9 @@ TEST_F (PresetStatesTest, AFailedSaveIsReportedAndThePresetInMemoryKeepsItsValue
 
     EXPECT_FALSE (store.initPreset (8));
     EXPECT_TRUE (store.overwritePreset (9)) << "other presets still save";
+    EXPECT_EQ (store.getLastSaveError(), "") << "a save that worked clears the error";
+    EXPECT_EQ (store.getLoadProblems(), juce::StringArray (presetFile (8).getFullPathName()
+                                                           + ": is a folder, not a preset file; the default preset takes its place"));
 }
 
 TEST_F (PresetStatesTest, AnIndexOutsideTheBankDoesNothing)

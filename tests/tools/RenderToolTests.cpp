@@ -321,6 +321,25 @@ TEST_F (RenderToolTest, PresetIsInForceFromTheFirstNote)
     EXPECT_NEAR (measureFrequency (wav.samples, 44100.0, 30000, 43000), 880.0, 0.05);
 }
 
+TEST_F (RenderToolTest, PresetValuesBeyondTheControlsAreHeldToThem)
+{
+    // Played as they stand, these would give samples near 1e29, or infinity.
+    const auto presetFile = folder.getChildFile ("loud.xml");
+    writePreset (presetFile, { { "masterLevel", "1e30" }, { "oscLevel1", "1e14" }, { "oscLevel2", "3e38" },
+                               { "oscLevel3", "1e14" }, { "aSustain", "2" } });
+
+    const auto out = folder.getChildFile ("loud.wav");
+    const auto run = runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(),
+                                  "--preset", presetFile.getFullPathName(), "--tail", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // At most the master knob's 3 times three full oscillator levels of one third.
+    const auto wav = readWav (out);
+    const auto range = wav.samples.findMinMax (0, 0, wav.samples.getNumSamples());
+    EXPECT_GT (range.getEnd(), 1.0f) << "the levels are at their highest";
+    EXPECT_LE (juce::jmax (range.getEnd(), -range.getStart()), 3.0f);
+}
+
 TEST_F (RenderToolTest, SameInputGivesIdenticalFiles)
 {
     // The arpeggiator and the three band-limited waveshapes, with the filter swept.
@@ -372,6 +391,8 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     writePreset (noDecay, { { "aDecay", juce::var() } });
     const auto wordy = folder.getChildFile ("wordy.xml");
     writePreset (wordy, { { "filterQ", "loud" } });
+    const auto exponent = folder.getChildFile ("exponent.xml");
+    writePreset (exponent, { { "arpeggiatorBPM", "1e9" } });
 
     const auto missing = folder.getChildFile ("missing.mid");
     const auto missingPreset = folder.getChildFile ("missing.xml");
@@ -392,6 +413,7 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "preset lacks a group",{ "--midi", song, "--out", outPath, "--preset", noGroup.getFullPathName() }, noGroup.getFullPathName() + ": malformed preset: no FLOATS group" },
         { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: FLOATS has no aDecay" },
         { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ is \"loud\", not a number" },
+        { "preset int exponent", { "--midi", song, "--out", outPath, "--preset", exponent.getFullPathName() }, exponent.getFullPathName() + ": malformed preset: arpeggiatorBPM is \"1e9\", not a whole number" },
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
         { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },
