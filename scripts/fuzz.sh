@@ -26,6 +26,14 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p build-fuzz/artifacts
 
-build-fuzz/tests/presets/fuzz/kav_preset_fuzzer "$scratch" tests/presets/fuzz/corpus \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
-    -max_len=66000 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ "$@"
+# The fuzzer's progress goes to a log; its summary, or the report of a fault, is shown.
+log=build-fuzz/fuzz.log
+if build-fuzz/tests/presets/fuzz/kav_preset_fuzzer "$scratch" tests/presets/fuzz/corpus \
+       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 \
+       -max_len=66000 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ "$@" > "$log" 2>&1; then
+    grep -E '^(Done|stat::)' "$log"
+else
+    tail -n 80 "$log"
+    echo "fuzz: a fault was found; the input is in build-fuzz/artifacts/, the whole run in $log" >&2
+    exit 1
+fi
