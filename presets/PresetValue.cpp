@@ -37,42 +37,70 @@ namespace
 
     bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
 
-    /** Moves past an optional sign and then digits; returns how many digits there were. */
-    int skipSignedDigits (juce::String::CharPointerType& p)
+    /** Text that is a decimal with optional sign, fraction and exponent, and nothing
+        else, read as a double; nothing for any other text. */
+    std::optional<double> readDecimal (const juce::String& text)
     {
+        auto p = text.getCharPointer();
+
         if (*p == '+' || *p == '-')
             ++p;
 
-        int digits = 0;
+        int mantissaDigits = 0;
+        bool mantissaIsZero = true;
 
-        for (; isDigit (*p); ++p)
-            ++digits;
-
-        return digits;
-    }
-
-    /** Decimal with optional sign, fraction and exponent, and nothing else. */
-    bool isDecimalNumber (const juce::String& text)
-    {
-        auto p = text.getCharPointer();
-        int mantissaDigits = skipSignedDigits (p);
-
-        if (*p == '.')
-            for (++p; isDigit (*p); ++p)
+        for (bool inFraction = false;; ++p)
+        {
+            if (isDigit (*p))
+            {
                 ++mantissaDigits;
+                mantissaIsZero = mantissaIsZero && *p == '0';
+            }
+            else if (*p == '.' && ! inFraction)
+            {
+                inFraction = true;
+            }
+            else
+            {
+                break;
+            }
+        }
 
         if (mantissaDigits == 0)
-            return false;
+            return std::nullopt;
+
+        bool negativeExponent = false;
+        int exponentDigits = 0, significantExponentDigits = 0;
 
         if (*p == 'e' || *p == 'E')
         {
             ++p;
+            negativeExponent = *p == '-';
 
-            if (skipSignedDigits (p) == 0)
-                return false;
+            if (*p == '+' || *p == '-')
+                ++p;
+
+            for (; isDigit (*p); ++p)
+            {
+                ++exponentDigits;
+
+                if (significantExponentDigits > 0 || *p != '0')
+                    ++significantExponentDigits;
+            }
+
+            if (exponentDigits == 0)
+                return std::nullopt;
         }
 
-        return p.isEmpty();
+        if (! p.isEmpty())
+            return std::nullopt;
+
+        // The framework's reader keeps the exponent in an int, which overflows on an
+        // absurdly long one; such a number is zero or beyond any double anyway.
+        if (significantExponentDigits > 4)
+            return mantissaIsZero || negativeExponent ? 0.0 : std::numeric_limits<double>::infinity();
+
+        return text.getDoubleValue();   // the framework's reading, as the files have always been read
     }
 
     /** A whole decimal number, saturated to the int range; nothing for any other text. */
@@ -114,12 +142,12 @@ std::optional<double> PresetValue::readFloat (const juce::var& value)
 
     if (value.isString())
     {
-        const auto text = trimmedText (value);
+        const auto decimal = readDecimal (trimmedText (value));
 
-        if (! isDecimalNumber (text))
+        if (! decimal.has_value())
             return std::nullopt;
 
-        number = text.getDoubleValue();   // the framework's reading, as the files have always been read
+        number = *decimal;
     }
     else if (isNumberVar (value))
     {

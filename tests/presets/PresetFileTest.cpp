@@ -89,6 +89,8 @@ TEST (PresetValues, TheEngineReceivesNoValueItsControlWouldRefuseAndTheDefaultFo
         { "aDecay",                "-inf",        ParameterIds::aDecay,                0.1f },
         { "filterQ",               "",            ParameterIds::filterQ,               0.7f },
         { "filterQ",               "1.2.3",       ParameterIds::filterQ,               0.7f },
+        { "filterQ",               "3e38807907104492", ParameterIds::filterQ,          0.7f },   // beyond any double
+        { "filterQ",               "3e-38807907104492", ParameterIds::filterQ,         0.3f },   // zero, held to the range
         { "arpeggiatorBPM",        "1e9",         ParameterIds::arpeggiatorBPM,        120 },
         { "filterCutoff",          "0x10",        ParameterIds::filterCutoff,          20000 },
         { "octaveShift1",          "2.5",         ParameterIds::octaveShift1,          0 },
