@@ -12,6 +12,8 @@
 
 #include <stk/Stk.h>
 
+#include <cmath>
+
 namespace
 {
     constexpr int midiBufferBytes = 16 * 1024;          // room for a busy block of notes and controllers
@@ -308,7 +310,9 @@ void Audio::updateParamatersFromQueue()
                 break;
 
             case floatKind:
-                if (isValidIndex (change.id, floatParameters.size()))
+                // A smoothed parameter that takes in a NaN or an infinity never recovers,
+                // so such a message leaves the previous target in place.
+                if (isValidIndex (change.id, floatParameters.size()) && std::isfinite (change.floatValue()))
                     floatParameters.getUnchecked (change.id)->target.store (change.floatValue(), std::memory_order_relaxed);
                 break;
 
