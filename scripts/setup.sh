@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config ccache
     juce-modules-source libstk-dev libgtest-dev libbenchmark-dev
-    libjack-jackd2-dev
+    libjack-jackd2-dev librtmidi-dev
     fonts-dejavu-core xvfb xauth xdotool twm xfonts-base x11-utils imagemagick jackd2 valgrind
 )
 

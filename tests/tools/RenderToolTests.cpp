@@ -2,6 +2,7 @@
 // made here and checks the WAV files it writes, or the error it gives.
 
 #include "TemplatePresetText.h"
+#include "support/SignalChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+
+using namespace SignalChecks;
 
 namespace
 {
@@ -96,68 +99,6 @@ namespace
                     value.isVoid() ? group->removeAttribute (name) : group->setAttribute (name, value.toString());
 
         ASSERT_TRUE (preset->writeTo (file));
-    }
-
-    struct WavContents
-    {
-        double sampleRate = 0.0;
-        int numChannels = 0;
-        int bitsPerSample = 0;
-        bool isFloat = false;
-        juce::AudioBuffer<float> samples;
-    };
-
-    WavContents readWav (const juce::File& file)
-    {
-        WavContents contents;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-        if (reader == nullptr)
-            return contents;
-
-        contents.sampleRate = reader->sampleRate;
-        contents.numChannels = (int) reader->numChannels;
-        contents.bitsPerSample = (int) reader->bitsPerSample;
-        contents.isFloat = reader->usesFloatingPointData;
-        contents.samples.setSize (contents.numChannels, (int) reader->lengthInSamples);
-        reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        return contents;
-    }
-
-    /** Idle voices still pass on their filters' fading memory, far below anything a
-        note makes in its first samples; this level separates the two. */
-    constexpr float audibleLevel = 1.0e-7f;
-
-    /** The first sample index at or after `from` that is audible, or -1. */
-    int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int from)
-    {
-        for (int i = from; i < buffer.getNumSamples(); ++i)
-            if (std::abs (buffer.getSample (0, i)) > audibleLevel)
-                return i;
-
-        return -1;
-    }
-
-    /** Frequency from the rising zero crossings in [from, to), interpolated between samples. */
-    double measureFrequency (const juce::AudioBuffer<float>& buffer, double sampleRate, int from, int to)
-    {
-        const float* x = buffer.getReadPointer (0);
-        double firstCrossing = -1.0, lastCrossing = -1.0;
-        int crossings = 0;
-
-        for (int i = from + 1; i < to; ++i)
-        {
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            {
-                const double position = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-                firstCrossing = crossings == 0 ? position : firstCrossing;
-                lastCrossing = position;
-                ++crossings;
-            }
-        }
-
-        return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (lastCrossing - firstCrossing);
     }
 
     class RenderToolTest : public ::testing::Test

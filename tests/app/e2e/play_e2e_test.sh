@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real program, run beside a private dummy JACK server on a
+# private virtual display (scripts/with-jack.sh, scripts/with-display.sh). One copy of
+# the program runs through the cases in order; each case checks what a user would
+# see or hear. Recordings, their note lists and screenshots stay in $KAV_ARTIFACTS.
+#
+# Environment (set by CTest): KAV_STAGE, KAV_CLOSE_WINDOW, KAV_WAV_NOTES,
+# KAV_SEND_JACK_MIDI, KAV_ARTIFACTS.
+set -uo pipefail
+source "$(dirname "$0")/e2e_harness.sh"
+trap stop_everything EXIT
+
+#------------------------------------------------------------------------------
+case_window_shows_the_panel_under_the_file_menu()
+{
+    local width height
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    width=$WIDTH; height=$HEIGHT
+    screenshot "$window" window
+    [ "$width" -eq 1200 ] || fail_case "window is $width wide, expected 1200" || return
+    # The menu bar sits above the 700 pixels of content.
+    [ "$height" -gt 700 ] && [ "$height" -le 740 ] || fail_case "window is $height high: no 700 of content under a menu bar"
+}
+
+case_sixteen_preset_files_appear_on_first_start()
+{
+    local n
+    wait_until 5 test -e "$work/stage/resourcesFolder/preset16.xml"
+    for n in $(seq 1 16); do
+        [ -s "$work/stage/resourcesFolder/preset$n.xml" ] || { fail_case "preset$n.xml missing"; return; }
+    done
+}
+
+case_file_menu_opens_audio_settings_and_escape_closes_it()
+{
+    local dialog
+    focus_app
+    xdotool mousemove --window "$window" 20 10 click 1
+    sleep 0.5
+    xdotool key Down Return
+    wait_until 5 xdotool search --onlyvisible --name '^Audio Settings$' \
+        || { xdotool key Escape; fail_case "no Audio Settings dialog"; return; }
+    dialog=$(xdotool search --onlyvisible --name '^Audio Settings$' | head -n 1)
+    screenshot "$dialog" audio-settings
+    xdotool windowfocus --sync "$dialog"
+    xdotool key Escape
+    wait_until 5 test -z "$(xdotool search --onlyvisible --name '^Audio Settings$')" \
+        || fail_case "Escape left the Audio Settings dialog open"
+}
+
+case_typed_keys_sound_at_their_pitch()
+{
+    # H is A4; X moves up an octave, so H then gives A5. Held past the key-repeat delay.
+    focus_app
+    record 3.4 keys
+    sleep 0.2
+    xdotool keydown h; sleep 1.2; xdotool keyup h
+    sleep 0.3
+    xdotool key x
+    xdotool keydown h; sleep 0.6; xdotool keyup h
+    xdotool key z
+    finish_recording keys
+    expect_notes keys "440 880"
+}
+
+case_jack_midi_notes_sound()
+{
+    wait_until 5 jack_port_exists "KAV_Radudireri_MIDI:midi_in" || { fail_case "no JACK MIDI input port"; return; }
+    record 2.2 jack-midi
+    sleep 0.2
+    # A3 and E4, half a second each.
+    "$KAV_SEND_JACK_MIDI" KAV_Radudireri_MIDI:midi_in 57 500 64 500 || { fail_case "could not send JACK MIDI"; return; }
+    finish_recording jack-midi
+    expect_notes jack-midi "220 329.63"
+}
+
+case_focus_moving_away_releases_held_keys()
+{
+    local other released_at held_for
+    focus_app
+    xmessage -name kav_other_window "another window" &
+    helper_pids+=($!)
+    wait_until 5 xdotool search --onlyvisible --name kav_other_window || { fail_case "no second window"; return; }
+    other=$(xdotool search --onlyvisible --name kav_other_window | head -n 1)
+    focus_app
+
+    record 3.0 focus
+    sleep 0.2
+    xdotool keydown h; sleep 0.8
+    xdotool windowfocus --sync "$other"       # the key is still down
+    sleep 1.5
+    xdotool keyup h                           # ...and comes up in the other window
+    finish_recording focus
+    expect_notes focus "440" || return
+
+    # Held 0.8 s, then 0.1 s of release: it must end long before the key came up.
+    held_for=$(awk -v s="$(note_field focus 0 1)" -v e="$(note_field focus 0 2)" 'BEGIN { print e - s }')
+    awk -v d="$held_for" 'BEGIN { exit !(d > 0.6 && d < 1.5) }' \
+        || fail_case "the note sounded $held_for s: not released when the focus left"
+    focus_app
+}
+
+case_closing_the_window_ends_the_program_cleanly()
+{
+    local rc
+    "$KAV_CLOSE_WINDOW" "$window" || { fail_case "could not ask the window to close"; return; }
+    wait_until 10 bash -c "! kill -0 $app_pid" || { fail_case "still running 10 s after its window closed"; return; }
+    wait "$app_pid"; rc=$?
+    app_pid=""
+    [ "$rc" -eq 0 ] || fail_case "exit status $rc" || return
+    grep -qi "leaked" "$app_log" && fail_case "leak report: $(grep -i leaked "$app_log" | head -n 3)"
+    true
+}
+
+#------------------------------------------------------------------------------
+# In order: the last one closes the program.
+cases=(
+    case_window_shows_the_panel_under_the_file_menu
+    case_sixteen_preset_files_appear_on_first_start
+    case_file_menu_opens_audio_settings_and_escape_closes_it
+    case_typed_keys_sound_at_their_pitch
+    case_jack_midi_notes_sound
+    case_focus_moving_away_releases_held_keys
+    case_closing_the_window_ends_the_program_cleanly
+)
+
+copy_stage
+start_app || { cat "$app_log"; exit 1; }
+log "window $window, pid $app_pid"
+
+for c in "${cases[@]}"; do
+    log "${c#case_}"
+    before=$failures
+    "$c"
+    [ $failures -eq $before ] && log "  ok"
+done
+
+if [ $failures -ne 0 ]; then
+    log "$failures case(s) failed; program output:"
+    cat "$app_log"
+    exit 1
+fi
+log "PASS: all ${#cases[@]} cases"
