@@ -59,6 +59,17 @@ void KAV_RadudireriApplication::MainWindow::minimisationStateChanged (bool isNow
             content->releaseComputerKeyboard();
 }
 
+void KAV_RadudireriApplication::MainWindow::activeWindowStatusChanged()
+{
+    // Back from another window, a menu or the settings dialog: the keyboard focus goes
+    // to the content again, so the computer keyboard plays without a click first.
+    auto* content = getContentComponent();
+
+    if (isActiveWindow() && content != nullptr && ! content->hasKeyboardFocus (true)
+        && ! content->isCurrentlyBlockedByAnotherModalComponent())
+        content->grabKeyboardFocus();
+}
+
 void KAV_RadudireriApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();

@@ -28,6 +28,7 @@ public:
 
         void closeButtonPressed() override;
         void minimisationStateChanged (bool isNowMinimised) override;
+        void activeWindowStatusChanged() override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

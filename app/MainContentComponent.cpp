@@ -42,8 +42,15 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
 bool MainContentComponent::keyStateChanged (bool)
 {
     // The framework reports key releases only as a change of state, so ask which of
-    // the held keys are still down.
-    computerKeyboard.releaseKeysNotDown ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); });
+    // the held keys are still down. Not at once: X's key repeat sends a release and a
+    // new press together, and the framework does not always see the press in time to
+    // drop the release. A moment later the repeated key is down again and keeps its note.
+    juce::Timer::callAfterDelay (keyReleaseSettleMs, [safeThis = juce::Component::SafePointer<MainContentComponent> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->computerKeyboard.releaseKeysNotDown ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); });
+    });
+
     return false;
 }
 

@@ -38,6 +38,9 @@ public:
 
     static constexpr int audioPreferencesItemId = 1;
 
+    /** How long a key must stay up before its note stops. */
+    static constexpr int keyReleaseSettleMs = 30;
+
     /** Builds the device selector the "Audio Settings" dialog shows. */
     std::unique_ptr<juce::Component> createAudioSettingsComponent();
 

@@ -33,15 +33,43 @@ copy_stage()
 }
 
 app_window() { xdotool search --onlyvisible --pid "$app_pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
+has_app_window() { [ -n "$(app_window)" ]; }
+
+# The id of the visible window with exactly this title, if there is one.
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+has_window_named() { [ -n "$(window_named "$1")" ]; }
+has_no_window_named() { [ -z "$(window_named "$1")" ]; }
 
 start_app()
 {
     app_log="$work/app.log"
     "$work/stage/KAV_Radudireri/Builds/Linux/build/KAV_Radudireri" >"$app_log" 2>&1 &
     app_pid=$!
-    wait_until 20 test -n "$(app_window)" || { log "no window titled KAV_Radudireri"; return 1; }
+    wait_until 20 has_app_window || { log "no window titled KAV_Radudireri"; return 1; }
     window=$(app_window)
+    wait_until 10 window_has_settled || { log "the window keeps moving"; return 1; }
     wait_until 10 jack_port_exists "KAV_Radudireri:out_1" || { log "no JACK output ports"; return 1; }
+}
+
+# The window manager frames and places a new window a moment after it appears; clicks
+# aimed before then miss.
+window_has_settled()
+{
+    local before after
+    before=$(xwininfo -id "$window" | grep Absolute)
+    sleep 0.5
+    after=$(xwininfo -id "$window" | grep Absolute)
+    [ "$before" = "$after" ]
+}
+
+# click_at WINDOW X Y: a left click at a point inside the window, reached by moving there.
+click_at()
+{
+    xdotool mousemove --window "$1" $(( $2 + 5 )) $(( $3 + 5 ))
+    sleep 0.1
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.1
+    xdotool click 1
 }
 
 jack_port_exists() { jack_lsp | grep -qx "$1"; }

@@ -35,16 +35,16 @@ case_file_menu_opens_audio_settings_and_escape_closes_it()
 {
     local dialog
     focus_app
-    xdotool mousemove --window "$window" 20 10 click 1
+    click_at "$window" 25 12          # "File" on the menu bar
     sleep 0.5
-    xdotool key Down Return
-    wait_until 5 xdotool search --onlyvisible --name '^Audio Settings$' \
+    click_at "$window" 80 37          # its one item, just below
+    wait_until 5 has_window_named "Audio Settings" \
         || { xdotool key Escape; fail_case "no Audio Settings dialog"; return; }
-    dialog=$(xdotool search --onlyvisible --name '^Audio Settings$' | head -n 1)
+    dialog=$(window_named "Audio Settings")
     screenshot "$dialog" audio-settings
     xdotool windowfocus --sync "$dialog"
     xdotool key Escape
-    wait_until 5 test -z "$(xdotool search --onlyvisible --name '^Audio Settings$')" \
+    wait_until 5 has_no_window_named "Audio Settings" \
         || fail_case "Escape left the Audio Settings dialog open"
 }
 
@@ -78,10 +78,10 @@ case_focus_moving_away_releases_held_keys()
 {
     local other released_at held_for
     focus_app
-    xmessage -name kav_other_window "another window" &
+    xmessage -title kav_other_window "another window" &
     helper_pids+=($!)
-    wait_until 5 xdotool search --onlyvisible --name kav_other_window || { fail_case "no second window"; return; }
-    other=$(xdotool search --onlyvisible --name kav_other_window | head -n 1)
+    wait_until 5 has_window_named kav_other_window || { fail_case "no second window"; return; }
+    other=$(window_named kav_other_window)
     focus_app
 
     record 3.0 focus
