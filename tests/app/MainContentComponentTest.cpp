@@ -1,3 +1,4 @@
+#include "app/KAV_RadudireriApplication.h"
 #include "app/MainContentComponent.h"
 #include "engine/Audio.h"
 #include "support/SignalChecks.h"
@@ -166,4 +167,28 @@ TEST_F (ContentFixture, ATextBoxBeingEditedKeepsItsKeys)
     EXPECT_FALSE (isSilent (render (audio, 0.3)));
 
     content.removeFromDesktop();
+}
+
+TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)
+{
+    Audio audio { Audio::Devices::none };
+
+    {
+        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio);
+        auto* content = dynamic_cast<MainContentComponent*> (window.getContentComponent());
+        ASSERT_NE (content, nullptr);
+
+        ASSERT_TRUE (content->keyPressed (juce::KeyPress ('h')));
+        EXPECT_FALSE (isSilent (render (audio, 0.3)));
+
+        window.minimisationStateChanged (true);
+        render (audio, 0.5);
+        EXPECT_TRUE (isSilent (render (audio, 0.2))) << "minimised with a key down";
+
+        ASSERT_TRUE (content->keyPressed (juce::KeyPress ('j')));
+        EXPECT_FALSE (isSilent (render (audio, 0.3)));
+    }   // the window closes with J down
+
+    render (audio, 0.5);
+    EXPECT_TRUE (isSilent (render (audio, 0.2))) << "closed with a key down";
 }
