@@ -117,8 +117,26 @@ expect_notes()
     done
 }
 
-# The numbers of one note line: note_field NAME INDEX FIELD (1 start, 2 end, 3 Hz).
+# The numbers of one note line: note_field NAME INDEX FIELD (1 start, 2 end, 3 Hz,
+# 4 steadiness, 5 level, 6 brightness).
 note_field() { sed -n "$(( $2 + 1 ))p" "$KAV_ARTIFACTS/$1.notes" | cut -d' ' -f"$3"; }
+
+# is_true AWK_CONDITION NAME=VALUE...: evaluates a numeric condition with awk.
+is_true() { local condition="$1"; shift; awk "${@/#/-v}" "BEGIN { exit !($condition) }" </dev/null; }
+
+# drag_through WINDOW X Y DX DY [DX DY ...]: presses at (X, Y), moves through the
+# offsets from there one after another, and lets go.
+drag_through()
+{
+    local w="$1" x="$2" y="$3"; shift 3
+    xdotool mousemove --window "$w" "$x" "$y"; sleep 0.1
+    xdotool mousedown 1; sleep 0.1
+    while [ $# -ge 2 ]; do
+        xdotool mousemove --window "$w" $(( x + $1 )) $(( y + $2 )); sleep 0.1
+        shift 2
+    done
+    xdotool mouseup 1
+}
 
 stop_everything()
 {

@@ -74,6 +74,82 @@ case_jack_midi_notes_sound()
     expect_notes jack-midi "220 329.63"
 }
 
+#------------------------------------------------------------------------------
+# The panel. Points are in window coordinates: the 24-pixel menu bar, then the panel.
+oscillator1_square=(140 215)
+oscillator1_level=(500 200)
+preset_write=(1050 81)
+preset_a1=(661 78)
+arpeggiator_on=(46 504)
+
+case_waveshape_button_and_level_knob_are_heard()
+{
+    local sine_brightness
+    sine_brightness=$(note_field keys 0 6)
+    focus_app
+    click_at "$window" "${oscillator1_square[@]}"
+    sleep 0.3
+    record 4.5 panel-sound
+    sleep 0.2
+    xdotool keydown h; sleep 0.8; xdotool keyup h
+    sleep 0.2
+    # Down to its lowest: from where the knob points now, round anticlockwise past its start.
+    drag_through "$window" $(( oscillator1_level[0] - 20 )) $(( oscillator1_level[1] + 3 )) \
+        -20 15  -15 20  -10 25  -5 30  0 35
+    sleep 0.3
+    xdotool keydown h; sleep 0.8; xdotool keyup h
+    finish_recording panel-sound
+    expect_notes panel-sound "440 440" || return
+
+    local square_brightness square_level quiet_brightness quiet_level
+    square_brightness=$(note_field panel-sound 0 6); square_level=$(note_field panel-sound 0 5)
+    quiet_brightness=$(note_field panel-sound 1 6); quiet_level=$(note_field panel-sound 1 5)
+    # The other two oscillators still play sines, so the mix is only partly square.
+    is_true "b > 1.3 * s" b="$square_brightness" s="$sine_brightness" \
+        || fail_case "the square button changed nothing: brightness $square_brightness, a sine's $sine_brightness" || return
+    is_true "q < 0.9 * l && b < 1.2 * s" q="$quiet_level" l="$square_level" b="$quiet_brightness" s="$sine_brightness" \
+        || fail_case "the level knob at its lowest still lets the square through: level $square_level -> $quiet_level, brightness $quiet_brightness"
+}
+
+case_write_mode_rewrites_a_preset_file_with_the_current_values()
+{
+    local file="$work/stage/resourcesFolder/preset1.xml"
+    focus_app
+    click_at "$window" "${preset_write[@]}"
+    sleep 0.3
+    click_at "$window" "${preset_a1[@]}"
+    # The square and the silenced level of oscillator 1, from the case before.
+    wait_until 5 grep -q 'oscWaveshape1="1"' "$file" \
+        || { fail_case "preset1.xml does not hold the square waveshape: $(grep -o 'oscWaveshape1="[^"]*"' "$file")"; return; }
+    # The level as the engine's smoothing has brought it towards 0 by now.
+    local level
+    level=$(grep -o 'oscLevel1="[^"]*"' "$file" | cut -d'"' -f2)
+    is_true "v < 0.001" v="${level:-1}" \
+        || fail_case "preset1.xml does not hold the lowered level: oscLevel1=\"$level\""
+}
+
+case_arpeggiator_plays_its_steps_in_time()
+{
+    local onsets gaps
+    focus_app
+    click_at "$window" "${arpeggiator_on[@]}"
+    sleep 0.3
+    record 3.0 arpeggio
+    sleep 0.2
+    xdotool keydown h; sleep 2.4; xdotool keyup h
+    finish_recording arpeggio >/dev/null
+    click_at "$window" "${arpeggiator_on[@]}"     # off again for the cases after
+    "$KAV_WAV_NOTES" --onsets "$work/arpeggio.wav" > "$KAV_ARTIFACTS/arpeggio.onsets"
+
+    # 120 BPM in eighths: a step every 0.25 s, each one struck anew.
+    mapfile -t onsets < "$KAV_ARTIFACTS/arpeggio.onsets"
+    [ ${#onsets[@]} -ge 7 ] || { fail_case "the arpeggiator struck ${#onsets[@]} steps in 2.4 s, expected 9 or so"; return; }
+    gaps=$(printf '%s\n' "${onsets[@]}" | awk 'NR > 1 { printf "%.3f ", $1 - last } { last = $1 }')
+    for gap in $gaps; do
+        is_true "g > 0.22 && g < 0.28" g="$gap" || { fail_case "steps out of time: gaps $gaps"; return; }
+    done
+}
+
 case_focus_moving_away_releases_held_keys()
 {
     local other released_at held_for
@@ -120,6 +196,9 @@ cases=(
     case_file_menu_opens_audio_settings_and_escape_closes_it
     case_typed_keys_sound_at_their_pitch
     case_jack_midi_notes_sound
+    case_waveshape_button_and_level_knob_are_heard
+    case_write_mode_rewrites_a_preset_file_with_the_current_values
+    case_arpeggiator_plays_its_steps_in_time
     case_focus_moving_away_releases_held_keys
     case_closing_the_window_ends_the_program_cleanly
 )
