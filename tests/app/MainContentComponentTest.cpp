@@ -63,7 +63,7 @@ TEST_F (ContentFixture, IsAWhite1200By700AreaWithThePanelFillingIt)
         EXPECT_FALSE (content.getChildComponent (i)->isVisible());
 
     const auto snapshot = content.createComponentSnapshot (content.getLocalBounds());
-    for (auto [x, y] : { std::pair { 0, 0 }, { 1199, 699 }, { 600, 350 } })
+    for (auto [x, y] : { std::pair { 0, 0 }, { 1199, 699 }, { 1199, 1 } })
         EXPECT_EQ (snapshot.getPixelAt (x, y), juce::Colours::white) << x << "," << y;
 }
 
