@@ -72,6 +72,7 @@ Audio::~Audio()
     {
         deviceManager.removeAudioCallback (this);
         deviceManager.removeMidiInputDeviceCallback ({}, this);
+        jackMidiInput = nullptr;   // its thread feeds the collector, so it goes first
     }
 }
 
@@ -148,13 +149,21 @@ void Audio::createParameters()
 
 void Audio::openDevices()
 {
-    deviceManager.initialiseWithDefaultDevices (0, 2);
+    JackMidiInput::silenceJackLibrary();
+    deviceStartError = deviceManager.initialiseWithDefaultDevices (0, 2);
+
+    // The device layer says nothing when it simply found no output device at all.
+    if (deviceStartError.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
+        deviceStartError = "no audio output device was found";
+
     deviceManager.addMidiInputDeviceCallback ({}, this);
     deviceManager.addAudioCallback (this);
 
     for (const auto& input : juce::MidiInput::getAvailableDevices())
         if (input.name == keyboardName)
             deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
+
+    jackMidiInput = std::make_unique<JackMidiInput> (*this);
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@ app="$1"
 close_window="$2"
 logs=("$(mktemp)" "$(mktemp)")
 pids=()
+windows=()
 trap 'rm -f "${logs[@]}"; kill "${pids[@]}" 2>/dev/null' EXIT
 
 fail() { echo "FAIL: $*"; cat "${logs[@]}"; exit 1; }

@@ -15,6 +15,8 @@ TEST (JackDevice, EngineOpensTheDefaultDeviceAndRunsTheCallback)
     auto* device = audio.deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "no default device opened";
     EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (audio.getDeviceStartError(), juce::String()) << "nothing for the window to explain";
+    EXPECT_TRUE (audio.hasJackMidiInput());
     EXPECT_EQ (audio.deviceSampleRate->target.load(), (float) device->getCurrentSampleRate());
 
     // The server lists the engine's ports under the program's name, as "client:port".

@@ -4,6 +4,7 @@
 #include "TemplatePresetText.h"
 #include "support/FrequencyMeasure.h"
 #include "support/TemporaryFolder.h"
+#include "support/SignalChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+using namespace SignalChecks;
 
 namespace
 {
@@ -168,47 +171,6 @@ namespace
                     value.isVoid() ? group->removeAttribute (name) : group->setAttribute (name, value.toString());
 
         ASSERT_TRUE (preset->writeTo (file));
-    }
-
-    struct WavContents
-    {
-        double sampleRate = 0.0;
-        int numChannels = 0;
-        int bitsPerSample = 0;
-        bool isFloat = false;
-        juce::AudioBuffer<float> samples;
-    };
-
-    WavContents readWav (const juce::File& file)
-    {
-        WavContents contents;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-        if (reader == nullptr)
-            return contents;
-
-        contents.sampleRate = reader->sampleRate;
-        contents.numChannels = (int) reader->numChannels;
-        contents.bitsPerSample = (int) reader->bitsPerSample;
-        contents.isFloat = reader->usesFloatingPointData;
-        contents.samples.setSize (contents.numChannels, (int) reader->lengthInSamples);
-        reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        return contents;
-    }
-
-    /** Idle voices still pass on their filters' fading memory, far below anything a
-        note makes in its first samples; this level separates the two. */
-    constexpr float audibleLevel = 1.0e-7f;
-
-    /** The first sample index at or after `from` that is audible, or -1. */
-    int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int from)
-    {
-        for (int i = from; i < buffer.getNumSamples(); ++i)
-            if (std::abs (buffer.getSample (0, i)) > audibleLevel)
-                return i;
-
-        return -1;
     }
 
     class RenderToolTest : public ::testing::Test
