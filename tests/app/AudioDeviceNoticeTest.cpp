@@ -1,5 +1,5 @@
 #include "app/AudioDeviceNotice.h"
-#include "support/TestAudioDevice.h"
+#include "OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace
         bool hasSeparateInputsAndOutputs() const override { return true; }
         juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
         {
-            return outputName == "test" ? new TestAudioDevice (48000.0) : nullptr;
+            return outputName == "test" ? new OfflineAudioDevice (48000.0, 512) : nullptr;
         }
     };
 
