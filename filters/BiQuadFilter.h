@@ -51,6 +51,19 @@ public:
         return output;
     }
 
+    /** The longest stretch filterSweep() and filterSteady() take at once. */
+    static constexpr int maxRun = 64;
+
+    /** Filters `count` (at most maxRun) samples in place, setting the cutoff to cutoffs[i]
+        before sample i: the same resonance and rate reads, coefficients and arithmetic as
+        setCutoff() and outputFiltered() taken in turn, but each stage for the whole
+        stretch at once, so the tangents and divisions of neighbouring samples can be
+        worked out together. */
+    void filterSweep (const float* cutoffs, float* samples, int count);
+
+    /** Filters `count` samples in place with the coefficients in force. */
+    void filterSteady (float* samples, int count);
+
     /** Forgets the history; the coefficients stay. */
     void clearFilter();
 
@@ -69,10 +82,26 @@ protected:
         stays valid until the next call. */
     const SharedTerms& computeSharedTerms (float cutoff);
 
+    /** Shared terms for a stretch of samples, one entry per distinct cutoff, with the
+        feed-forward coefficients each response type derives from them. */
+    struct TermRun
+    {
+        float k[maxRun + 1], q[maxRun + 1], norm[maxRun + 1], a1[maxRun + 1], a2[maxRun + 1];
+        float b0[maxRun + 1], b1[maxRun + 1], b2[maxRun + 1];
+    };
+
+    /** Fills b0, b1 and b2 of entries first .. first + count - 1 from their shared terms,
+        with exactly the arithmetic of the type's setCutoff(). */
+    virtual void feedForward (TermRun& run, int first, int count) const = 0;
+
 private:
     static float limitResonance (float q);
     static double limitCutoff (float cutoff, double sampleRate);
+    static float tangentArgument (float cutoff, double sampleRate);
+    static void tangentArguments (const float* cutoffs, const double* sampleRates, float* arguments, int count);
     static void computeTerms (float cutoff, float q, double sampleRate, SharedTerms& terms);
+    static void finishTerms (TermRun& run, int first, int count);
+    void runRecurrence (const TermRun& run, const unsigned char* entryOf, float* samples, int count);
 
     /** The inputs and result of the last term computation. While the envelope holds the
         cutoff still (sustain, or a depth of 0) the same inputs come back sample after

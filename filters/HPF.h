@@ -10,4 +10,7 @@ public:
     explicit HPF (Audio& audio);
 
     void setCutoff (float cutoff) override;
+
+protected:
+    void feedForward (TermRun& run, int first, int count) const override;
 };

@@ -144,9 +144,10 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
 
     // The filter type only changes at a block start, so the filter is looked up once.
     auto& filter = selectedFilter();
+    const int end = startSample + numSamples;
 
-    for (int position = startSample; position < startSample + numSamples; ++position)
-        if (! renderSample (buffer, position, filter))
+    for (int position = startSample; position < end; position += BiQuadFilter::maxRun)
+        if (! renderRun (buffer, position, std::min (BiQuadFilter::maxRun, end - position), filter))
             break;
 }
 
@@ -181,26 +182,80 @@ void BaseOscillator::updateFrequency()
     frequencyNeedsUpdate = false;
 }
 
-bool BaseOscillator::renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter)
+bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter)
 {
-    const float envelopeValue = (float) amplitudeEnvelope.tick();
-    const float input = renderWaveshape() * velocity * level;
+    // A stretch of samples goes through each stage in turn (envelope, waveshape, cutoffs
+    // and filter, output) rather than sample by sample. Every stage keeps its own order
+    // and arithmetic and the stages share no state, so each sample and each parameter
+    // read comes out as before; the filter can then work out neighbouring coefficients
+    // together.
+    float levels[BiQuadFilter::maxRun];
+    float samples[BiQuadFilter::maxRun];
+
+    bool ended = false;
+    const int length = tickAmplitudeEnvelope (levels, count, ended);
+
+    renderWaveshapes (samples, length);
+
+    for (int i = 0; i < length; ++i)
+        samples[i] = samples[i] * velocity * level * levels[i];
 
     if (filterFollowsEnvelope)
-        filter.setCutoff (sweptCutoff ((float) filterEnvelope.tick()));
+    {
+        float cutoffs[BiQuadFilter::maxRun];
 
-    const float output = guardOutput (filter.outputFiltered (input * envelopeValue));
+        for (int i = 0; i < length; ++i)
+            cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
+
+        filter.filterSweep (cutoffs, samples, length);
+    }
+    else
+    {
+        filter.filterSteady (samples, length);
+    }
+
+    for (int i = 0; i < length; ++i)
+        samples[i] = guardOutput (samples[i]);
 
     for (int channel = buffer.getNumChannels(); --channel >= 0;)
-        buffer.addSample (channel, position, output);
+    {
+        float* destination = buffer.getWritePointer (channel, position);
 
-    if (envelopeValue == 0.0f)
+        for (int i = 0; i < length; ++i)
+            destination[i] += samples[i];
+    }
+
+    if (ended)
     {
         freeVoice();
         return false;
     }
 
     return true;
+}
+
+int BaseOscillator::tickAmplitudeEnvelope (float* levels, int count, bool& ended)
+{
+    // The voice ends with the first sample whose level is exactly 0; nothing after it
+    // is rendered, so the stretch stops there.
+    for (int i = 0; i < count; ++i)
+    {
+        levels[i] = (float) amplitudeEnvelope.tick();
+
+        if (levels[i] == 0.0f)
+        {
+            ended = true;
+            return i + 1;
+        }
+    }
+
+    return count;
+}
+
+void BaseOscillator::renderWaveshapes (float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = renderWaveshape();
 }
 
 float BaseOscillator::sweptCutoff (float filterEnvelopeValue) const

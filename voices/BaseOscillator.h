@@ -38,6 +38,9 @@ public:
 
     /** Next raw sample of the generator. */
     virtual float renderWaveshape() = 0;
+    /** The next `count` raw samples, as renderWaveshape() would give them one by one;
+        the waveshape voices override it to run their generator without a call per sample. */
+    virtual void renderWaveshapes (float* samples, int count);
     /** Sets the generator's frequency in Hz; always positive. */
     virtual void setSTKFreq (float frequency) = 0;
     /** Returns the generator to its start phase. */
@@ -81,7 +84,8 @@ private:
     void resetVoice();
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
-    bool renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter);
+    bool renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter);
+    int tickAmplitudeEnvelope (float* levels, int count, bool& ended);
     void freeVoice();
 
     static void retrigger (stk::ADSR& envelope, double shortReleaseTime);

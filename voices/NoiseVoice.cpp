@@ -18,6 +18,12 @@ float NoiseVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
+void NoiseVoice::renderWaveshapes (float* samples, int count)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = (float) generator.tick();
+}
+
 void NoiseVoice::setSTKFreq (float)
 {
     // noise has no pitch
