@@ -12,5 +12,5 @@ public:
     void setCutoff (float cutoff) override;
 
 protected:
-    void feedForward (TermRun& run, int first, int count) const override;
+    void feedForward (TermRun& run, int count) const override;
 };

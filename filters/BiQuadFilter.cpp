@@ -118,98 +118,65 @@ double BiQuadFilter::limitCutoff (float cutoff, double sampleRate)
 }
 
 //==============================================================================
-namespace
-{
-    std::uint32_t bitsOf (float x)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    }
-
-    std::uint64_t bitsOf (double x)
-    {
-        std::uint64_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    }
-}
-
 void BiQuadFilter::filterSweep (const float* cutoffs, float* samples, int count)
 {
     jassert (count <= maxRun);
 
-    // Entry 0 holds the remembered terms; a sample whose cutoff, resonance and rate repeat
-    // those of the sample before, bit for bit, shares its entry, as setCutoff() would
-    // reuse them. Either way the coefficients are the same.
-    TermRun run;
-    float entryCutoff[maxRun + 1] = {};
-    double entryRate[maxRun + 1] = {};
-    unsigned char entryOf[maxRun];
-
-    int entries = 1;
-    run.k[0] = remembered.terms.k;
-    run.q[0] = remembered.terms.q;
-    run.norm[0] = remembered.terms.norm;
-    run.a1[0] = remembered.terms.a1;
-    run.a2[0] = remembered.terms.a2;
-
-    bool haveLast = remembered.valid;
-    std::uint32_t lastCutoff = bitsOf (remembered.cutoff), lastQ = bitsOf (remembered.q);
-    std::uint64_t lastRate = bitsOf (remembered.sampleRate);
+    if (count <= 0)
+        return;
 
     // The same two reads per sample, in the same order, as setCutoff() takes them
     // through getQ() and getSampleRate().
+    TermRun run;
+    double sampleRates[maxRun];
     FloatParameter& resonance = *audio.filterQ;
     FloatParameter& deviceRate = *audio.deviceSampleRate;
 
     for (int i = 0; i < count; ++i)
     {
-        const float q = limitResonance (resonance.currentValue());
-        const double sampleRate = (double) deviceRate.currentValue();
-
-        const std::uint32_t cutoffBits = bitsOf (cutoffs[i]), qBits = bitsOf (q);
-        const std::uint64_t rateBits = bitsOf (sampleRate);
-
-        if (! (haveLast && cutoffBits == lastCutoff && qBits == lastQ && rateBits == lastRate))
-        {
-            entryCutoff[entries] = cutoffs[i];
-            entryRate[entries] = sampleRate;
-            run.q[entries] = q;
-            ++entries;
-            haveLast = true;
-            lastCutoff = cutoffBits;
-            lastQ = qBits;
-            lastRate = rateBits;
-        }
-
-        entryOf[i] = (unsigned char) (entries - 1);
+        run.q[i] = limitResonance (resonance.currentValue());
+        sampleRates[i] = (double) deviceRate.currentValue();
     }
 
-    const int fresh = entries - 1;
-
-    tangentArguments (entryCutoff + 1, entryRate + 1, run.k + 1, fresh);
-
-    BlockTangent::compute (run.k + 1, run.k + 1, fresh);
-    finishTerms (run, 1, fresh);
-    feedForward (run, 0, entries);
-
-    runRecurrence (run, entryOf, samples, count);
-
-    if (count > 0)
+    // While nothing moves (the envelope in sustain, or a sweep with nowhere to go),
+    // setCutoff() would reuse its remembered terms for every sample; so does this.
+    if (repeatsRemembered (cutoffs, run.q, sampleRates, count))
     {
-        const int last = entryOf[count - 1];
-        coefficients = { run.b0[last], run.b1[last], run.b2[last], run.a1[last], run.a2[last] };
+        const auto& t = remembered.terms;
+        run.k[0] = t.k; run.q[0] = t.q; run.norm[0] = t.norm; run.a1[0] = t.a1; run.a2[0] = t.a2;
+        feedForward (run, 1);
+        coefficients = { run.b0[0], run.b1[0], run.b2[0], run.a1[0], run.a2[0] };
+        filterSteady (samples, count);
+        return;
     }
 
-    if (fresh > 0)
-    {
-        remembered.valid = true;
-        remembered.cutoff = entryCutoff[fresh];
-        remembered.q = run.q[fresh];
-        remembered.sampleRate = entryRate[fresh];
-        remembered.terms = { run.k[fresh], run.q[fresh], run.norm[fresh], run.a1[fresh], run.a2[fresh] };
-    }
+    // Otherwise the terms of every sample, each stage for the whole stretch; a sample
+    // that repeats its neighbour's inputs gets the same terms it would have reused.
+    tangentArguments (cutoffs, sampleRates, run.k, count);
+    BlockTangent::compute (run.k, run.k, count);
+    finishTerms (run, count);
+    feedForward (run, count);
+    runRecurrence (run, samples, count);
+
+    const int last = count - 1;
+    coefficients = { run.b0[last], run.b1[last], run.b2[last], run.a1[last], run.a2[last] };
+    remembered.valid = true;
+    remembered.cutoff = cutoffs[last];
+    remembered.q = run.q[last];
+    remembered.sampleRate = sampleRates[last];
+    remembered.terms = { run.k[last], run.q[last], run.norm[last], run.a1[last], run.a2[last] };
+}
+
+bool BiQuadFilter::repeatsRemembered (const float* cutoffs, const float* qs, const double* sampleRates, int count) const
+{
+    if (! remembered.valid)
+        return false;
+
+    for (int i = 0; i < count; ++i)
+        if (! remembered.matches (cutoffs[i], qs[i], sampleRates[i]))
+            return false;
+
+    return true;
 }
 
 void BiQuadFilter::tangentArguments (const float* cutoffs, const double* sampleRates, float* arguments, int count)
@@ -236,30 +203,30 @@ void BiQuadFilter::tangentArguments (const float* cutoffs, const double* sampleR
         arguments[i] = tangentArgument (cutoffs[i], sampleRates[i]);
 }
 
-void BiQuadFilter::finishTerms (TermRun& run, int first, int count)
+void BiQuadFilter::finishTerms (TermRun& run, int count)
 {
     // computeTerms() for a stretch, operation for operation.
-    for (int e = first; e < first + count; ++e)
+    for (int i = 0; i < count; ++i)
     {
-        const float k = run.k[e], q = run.q[e];
+        const float k = run.k[i], q = run.q[i];
         const float kSquared = k * k;
         const float norm = 1.0f / (k / q + 1.0f + kSquared);
-        run.norm[e] = norm;
-        run.a1[e] = 2.0f * (kSquared - 1.0f) * norm;
-        run.a2[e] = (1.0f - k / q + kSquared) * norm;
+        run.norm[i] = norm;
+        run.a1[i] = 2.0f * (kSquared - 1.0f) * norm;
+        run.a2[i] = (1.0f - k / q + kSquared) * norm;
     }
 }
 
-void BiQuadFilter::runRecurrence (const TermRun& run, const unsigned char* entryOf, float* samples, int count)
+void BiQuadFilter::runRecurrence (const TermRun& run, float* samples, int count)
 {
+    // outputFiltered() with each sample's own coefficients.
     float px1 = x1, px2 = x2, py1 = y1, py2 = y2;
 
     for (int i = 0; i < count; ++i)
     {
-        const int e = entryOf[i];
         const float input = samples[i];
-        const float feedForwardSum = run.b0[e] * input + run.b1[e] * px1 + run.b2[e] * px2;
-        const float feedBackSum = run.a1[e] * py1 + run.a2[e] * py2;
+        const float feedForwardSum = run.b0[i] * input + run.b1[i] * px1 + run.b2[i] * px2;
+        const float feedBackSum = run.a1[i] * py1 + run.a2[i] * py2;
         const float output = feedForwardSum - feedBackSum;
 
         px2 = px1;

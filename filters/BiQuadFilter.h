@@ -82,17 +82,17 @@ protected:
         stays valid until the next call. */
     const SharedTerms& computeSharedTerms (float cutoff);
 
-    /** Shared terms for a stretch of samples, one entry per distinct cutoff, with the
-        feed-forward coefficients each response type derives from them. */
+    /** The shared terms of each sample of a stretch, with the feed-forward coefficients
+        each response type derives from them. */
     struct TermRun
     {
-        float k[maxRun + 1], q[maxRun + 1], norm[maxRun + 1], a1[maxRun + 1], a2[maxRun + 1];
-        float b0[maxRun + 1], b1[maxRun + 1], b2[maxRun + 1];
+        float k[maxRun], q[maxRun], norm[maxRun], a1[maxRun], a2[maxRun];
+        float b0[maxRun], b1[maxRun], b2[maxRun];
     };
 
-    /** Fills b0, b1 and b2 of entries first .. first + count - 1 from their shared terms,
-        with exactly the arithmetic of the type's setCutoff(). */
-    virtual void feedForward (TermRun& run, int first, int count) const = 0;
+    /** Fills b0, b1 and b2 of the first `count` samples from their shared terms, with
+        exactly the arithmetic of the type's setCutoff(). */
+    virtual void feedForward (TermRun& run, int count) const = 0;
 
 private:
     static float limitResonance (float q);
@@ -100,8 +100,9 @@ private:
     static float tangentArgument (float cutoff, double sampleRate);
     static void tangentArguments (const float* cutoffs, const double* sampleRates, float* arguments, int count);
     static void computeTerms (float cutoff, float q, double sampleRate, SharedTerms& terms);
-    static void finishTerms (TermRun& run, int first, int count);
-    void runRecurrence (const TermRun& run, const unsigned char* entryOf, float* samples, int count);
+    static void finishTerms (TermRun& run, int count);
+    bool repeatsRemembered (const float* cutoffs, const float* qs, const double* sampleRates, int count) const;
+    void runRecurrence (const TermRun& run, float* samples, int count);
 
     /** The inputs and result of the last term computation. While the envelope holds the
         cutoff still (sustain, or a depth of 0) the same inputs come back sample after

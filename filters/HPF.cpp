@@ -11,12 +11,12 @@ void HPF::setCutoff (float cutoff)
     setCoeffs (t.norm, -2.0f * t.norm, t.norm, t.a1, t.a2);
 }
 
-void HPF::feedForward (TermRun& run, int first, int count) const
+void HPF::feedForward (TermRun& run, int count) const
 {
-    for (int e = first; e < first + count; ++e)
+    for (int i = 0; i < count; ++i)
     {
-        run.b0[e] = run.norm[e];
-        run.b1[e] = -2.0f * run.norm[e];
-        run.b2[e] = run.norm[e];
+        run.b0[i] = run.norm[i];
+        run.b1[i] = -2.0f * run.norm[i];
+        run.b2[i] = run.norm[i];
     }
 }

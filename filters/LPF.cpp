@@ -12,13 +12,13 @@ void LPF::setCutoff (float cutoff)
     setCoeffs (b0, 2.0f * b0, b0, t.a1, t.a2);
 }
 
-void LPF::feedForward (TermRun& run, int first, int count) const
+void LPF::feedForward (TermRun& run, int count) const
 {
-    for (int e = first; e < first + count; ++e)
+    for (int i = 0; i < count; ++i)
     {
-        const float b0 = run.k[e] * run.k[e] * run.norm[e];
-        run.b0[e] = b0;
-        run.b1[e] = 2.0f * b0;
-        run.b2[e] = b0;
+        const float b0 = run.k[i] * run.k[i] * run.norm[i];
+        run.b0[i] = b0;
+        run.b1[i] = 2.0f * b0;
+        run.b2[i] = b0;
     }
 }
