@@ -118,24 +118,21 @@ double BiQuadFilter::limitCutoff (float cutoff, double sampleRate)
 }
 
 //==============================================================================
-void BiQuadFilter::filterSweep (const float* cutoffs, float* samples, int count)
+void BiQuadFilter::filterSweep (const float* cutoffs, const float* resonanceReads, const float* rateReads,
+                                float* samples, int count)
 {
     jassert (count <= maxRun);
 
     if (count <= 0)
         return;
 
-    // The same two reads per sample, in the same order, as setCutoff() takes them
-    // through getQ() and getSampleRate().
     TermRun run;
     double sampleRates[maxRun];
-    FloatParameter& resonance = *audio.filterQ;
-    FloatParameter& deviceRate = *audio.deviceSampleRate;
 
     for (int i = 0; i < count; ++i)
     {
-        run.q[i] = limitResonance (resonance.currentValue());
-        sampleRates[i] = (double) deviceRate.currentValue();
+        run.q[i] = limitResonance (resonanceReads[i]);
+        sampleRates[i] = (double) rateReads[i];
     }
 
     // While nothing moves (the envelope in sustain, or a sweep with nowhere to go),
@@ -241,6 +238,20 @@ void BiQuadFilter::runRecurrence (const TermRun& run, float* samples, int count)
 
 void BiQuadFilter::filterSteady (float* samples, int count)
 {
+    // outputFiltered() with the history in locals, so it need not go through memory.
+    const auto c = coefficients;
+    float px1 = x1, px2 = x2, py1 = y1, py2 = y2;
+
     for (int i = 0; i < count; ++i)
-        samples[i] = outputFiltered (samples[i]);
+    {
+        const float input = samples[i];
+        const float output = (c.b0 * input + c.b1 * px1 + c.b2 * px2) - (c.a1 * py1 + c.a2 * py2);
+        px2 = px1;
+        px1 = input;
+        py2 = py1;
+        py1 = output;
+        samples[i] = output;
+    }
+
+    x1 = px1; x2 = px2; y1 = py1; y2 = py2;
 }

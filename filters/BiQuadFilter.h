@@ -55,11 +55,14 @@ public:
     static constexpr int maxRun = 64;
 
     /** Filters `count` (at most maxRun) samples in place, setting the cutoff to cutoffs[i]
-        before sample i: the same resonance and rate reads, coefficients and arithmetic as
-        setCutoff() and outputFiltered() taken in turn, but each stage for the whole
-        stretch at once, so the tangents and divisions of neighbouring samples can be
-        worked out together. */
-    void filterSweep (const float* cutoffs, float* samples, int count);
+        before sample i: the same coefficients and arithmetic as setCutoff() and
+        outputFiltered() taken in turn, but each stage for the whole stretch at once, so
+        the tangents and divisions of neighbouring samples are worked out together.
+        The caller takes the two reads setCutoff() would take for each sample, getQ()
+        then getSampleRate(), in that order, and passes their values, so that the reads
+        can run alongside its own per-sample work. */
+    void filterSweep (const float* cutoffs, const float* resonanceReads, const float* rateReads,
+                      float* samples, int count);
 
     /** Filters `count` samples in place with the coefficients in force. */
     void filterSteady (float* samples, int count);

@@ -129,6 +129,18 @@ namespace
     }
 
     template <int N>
+    KAV_LANES_INLINE bool anyLane (const typename Lanes<N>::I& mask)
+    {
+        std::uint64_t words[N / 2], any = 0;
+        std::memcpy (words, &mask, sizeof words);
+
+        for (auto word : words)
+            any |= word;
+
+        return any != 0;
+    }
+
+    template <int N>
     KAV_LANES_INLINE void computeLanes (const float* arguments, float* tangents, int count)
     {
         using F = typename Lanes<N>::F;
@@ -143,9 +155,10 @@ namespace
             tangentLanes<N> (argument, result, library);
             std::memcpy (tangents + i, &result, sizeof result);
 
-            for (int lane = 0; lane < N; ++lane)
-                if (library[lane] != 0)
-                    tangents[i + lane] = std::tan (arguments[i + lane]);
+            if (anyLane<N> (library))
+                for (int lane = 0; lane < N; ++lane)
+                    if (library[lane] != 0)
+                        tangents[i + lane] = std::tan (arguments[i + lane]);
         }
 
         for (; i < count; ++i)

@@ -184,34 +184,23 @@ void BaseOscillator::updateFrequency()
 
 bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter)
 {
-    // A stretch of samples goes through each stage in turn (envelope, waveshape, cutoffs
-    // and filter, output) rather than sample by sample. Every stage keeps its own order
-    // and arithmetic and the stages share no state, so each sample and each parameter
-    // read comes out as before; the filter can then work out neighbouring coefficients
-    // together.
-    float levels[BiQuadFilter::maxRun];
+    // A stretch at a time: the per-sample chains (envelopes, waveshape, a steady filter)
+    // run together so the processor can overlap them, while a moving filter takes the
+    // whole stretch at once and works out neighbouring coefficients together. Every
+    // sample and every parameter read comes out as it would sample by sample.
     float samples[BiQuadFilter::maxRun];
-
     bool ended = false;
-    const int length = tickAmplitudeEnvelope (levels, count, ended);
-
-    renderWaveshapes (samples, length);
-
-    for (int i = 0; i < length; ++i)
-        samples[i] = samples[i] * velocity * level * levels[i];
+    int length;
 
     if (filterFollowsEnvelope)
     {
-        float cutoffs[BiQuadFilter::maxRun];
-
-        for (int i = 0; i < length; ++i)
-            cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
-
-        filter.filterSweep (cutoffs, samples, length);
+        float cutoffs[BiQuadFilter::maxRun], resonances[BiQuadFilter::maxRun], rates[BiQuadFilter::maxRun];
+        length = renderSweepInputs (samples, cutoffs, resonances, rates, count, ended);
+        filter.filterSweep (cutoffs, resonances, rates, samples, length);
     }
     else
     {
-        filter.filterSteady (samples, length);
+        length = renderSteadyOutputs (samples, count, filter, ended);
     }
 
     for (int i = 0; i < length; ++i)
@@ -234,15 +223,26 @@ bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, 
     return true;
 }
 
-int BaseOscillator::tickAmplitudeEnvelope (float* levels, int count, bool& ended)
+// Both stop after the first sample whose amplitude envelope value is exactly 0: the
+// voice ends there and nothing after it is rendered.
+int BaseOscillator::renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates,
+                                       int count, bool& ended)
 {
-    // The voice ends with the first sample whose level is exactly 0; nothing after it
-    // is rendered, so the stretch stops there.
+    // The filter's two reads per cutoff, the same getQ() and getSampleRate() take, at the
+    // moment its setCutoff() would take them.
+    FloatParameter& resonance = *audio.filterQ;
+    FloatParameter& deviceRate = *audio.deviceSampleRate;
+
     for (int i = 0; i < count; ++i)
     {
-        levels[i] = (float) amplitudeEnvelope.tick();
+        const float envelopeValue = (float) amplitudeEnvelope.tick();
+        const float input = renderWaveshape() * velocity * level;
+        inputs[i] = input * envelopeValue;
+        cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
+        resonances[i] = resonance.currentValue();
+        rates[i] = deviceRate.currentValue();
 
-        if (levels[i] == 0.0f)
+        if (envelopeValue == 0.0f)
         {
             ended = true;
             return i + 1;
@@ -252,10 +252,22 @@ int BaseOscillator::tickAmplitudeEnvelope (float* levels, int count, bool& ended
     return count;
 }
 
-void BaseOscillator::renderWaveshapes (float* samples, int count)
+int BaseOscillator::renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended)
 {
     for (int i = 0; i < count; ++i)
-        samples[i] = renderWaveshape();
+    {
+        const float envelopeValue = (float) amplitudeEnvelope.tick();
+        const float input = renderWaveshape() * velocity * level;
+        outputs[i] = filter.outputFiltered (input * envelopeValue);
+
+        if (envelopeValue == 0.0f)
+        {
+            ended = true;
+            return i + 1;
+        }
+    }
+
+    return count;
 }
 
 float BaseOscillator::sweptCutoff (float filterEnvelopeValue) const

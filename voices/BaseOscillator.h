@@ -38,9 +38,6 @@ public:
 
     /** Next raw sample of the generator. */
     virtual float renderWaveshape() = 0;
-    /** The next `count` raw samples, as renderWaveshape() would give them one by one;
-        the waveshape voices override it to run their generator without a call per sample. */
-    virtual void renderWaveshapes (float* samples, int count);
     /** Sets the generator's frequency in Hz; always positive. */
     virtual void setSTKFreq (float frequency) = 0;
     /** Returns the generator to its start phase. */
@@ -85,7 +82,8 @@ private:
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
     bool renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter);
-    int tickAmplitudeEnvelope (float* levels, int count, bool& ended);
+    int renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates, int count, bool& ended);
+    int renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended);
     void freeVoice();
 
     static void retrigger (stk::ADSR& envelope, double shortReleaseTime);

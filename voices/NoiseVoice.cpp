@@ -18,12 +18,6 @@ float NoiseVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
-void NoiseVoice::renderWaveshapes (float* samples, int count)
-{
-    for (int i = 0; i < count; ++i)
-        samples[i] = (float) generator.tick();
-}
-
 void NoiseVoice::setSTKFreq (float)
 {
     // noise has no pitch

@@ -18,12 +18,6 @@ float SawVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
-void SawVoice::renderWaveshapes (float* samples, int count)
-{
-    for (int i = 0; i < count; ++i)
-        samples[i] = (float) generator.tick();
-}
-
 void SawVoice::setSTKFreq (float frequency)
 {
     generator.setFrequency (frequency);

@@ -13,7 +13,6 @@ public:
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     float renderWaveshape() override;
-    void renderWaveshapes (float* samples, int count) override;
     void setSTKFreq (float frequency) override;
     void resetSTKGen() override;
 

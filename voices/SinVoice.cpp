@@ -17,12 +17,6 @@ float SinVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
-void SinVoice::renderWaveshapes (float* samples, int count)
-{
-    for (int i = 0; i < count; ++i)
-        samples[i] = (float) generator.tick();
-}
-
 void SinVoice::setSTKFreq (float frequency)
 {
     generator.setFrequency (frequency);

@@ -18,12 +18,6 @@ float SquareVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
-void SquareVoice::renderWaveshapes (float* samples, int count)
-{
-    for (int i = 0; i < count; ++i)
-        samples[i] = (float) generator.tick();
-}
-
 void SquareVoice::setSTKFreq (float frequency)
 {
     generator.setFrequency (frequency);

@@ -305,8 +305,8 @@ TEST_F (BiQuadFilterTest, RepeatedCutoffsGiveExactlyTheCoefficientsOfAFreshCompu
 TEST_F (BiQuadFilterTest, SweepingAStretchEqualsSettingEachCutoffInTurn)
 {
     // filterSweep() must give, bit for bit, what setCutoff() then outputFiltered() give
-    // sample by sample, with the same number of resonance reads: here the resonance
-    // glides all the while, so a read too many or too few shows in every later sample.
+    // sample by sample, from the same reads: here the resonance glides all the while, so
+    // a read used for the wrong sample shows in every later one.
     const auto noise = whiteNoise (BiQuadFilter::maxRun);
     const float nan = std::numeric_limits<float>::quiet_NaN();
 
@@ -348,11 +348,16 @@ TEST_F (BiQuadFilterTest, SweepingAStretchEqualsSettingEachCutoffInTurn)
 
             for (int stretch = 0; stretch < 2; ++stretch)
             {
-                std::vector<float> cutoffs, samples (noise.begin(), noise.begin() + pattern.length);
+                // The caller takes the filter's two reads per sample, in setCutoff()'s order.
+                std::vector<float> cutoffs, resonances, rates, samples (noise.begin(), noise.begin() + pattern.length);
                 for (int i = 0; i < pattern.length; ++i)
+                {
                     cutoffs.push_back (pattern.cutoff (i));
+                    resonances.push_back (swept->getQ());
+                    rates.push_back (swept->getSampleRate());
+                }
 
-                swept->filterSweep (cutoffs.data(), samples.data(), pattern.length);
+                swept->filterSweep (cutoffs.data(), resonances.data(), rates.data(), samples.data(), pattern.length);
                 actual.insert (actual.end(), samples.begin(), samples.end());
             }
 
