@@ -171,11 +171,16 @@ namespace
         computeLanes<8> (arguments, tangents, count);
     }
 
-    bool hasAvx2()
+    // Asked once, before main(), so the audio thread never waits on a first-use guard.
+    bool detectAvx2()
     {
-        static const bool has = __builtin_cpu_supports ("avx2");
-        return has;
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2");
     }
+
+    const bool processorHasAvx2 = detectAvx2();
+
+    bool hasAvx2() { return processorHasAvx2; }
 #endif
 }
 
