@@ -12,8 +12,8 @@ class Audio;
     writes its own pattern of notes, one per active step, on MIDI channel 1.
 
     Threads: fillBuffer() and handleException() run on the audio thread. The message
-    thread calls reset() and setListener(), raises chordArmed and notesChanged, and runs
-    timerCallback(). Nothing here allocates or takes a lock on the audio thread. */
+    thread calls reset() and setListener(), raises chordArmed and notesChanged, and may
+    call timerCallback(). Nothing here allocates or takes a lock on the audio thread. */
 class Arpeggiator : public juce::Timer
 {
 public:
@@ -39,9 +39,18 @@ public:
     /** Any thread: returns to idle without writing MIDI. */
     void reset();
 
-    void setListener (Listener* l) { listener.store (l, std::memory_order_release); }
+    /** Message thread. Once this returns, the previous listener is never called again:
+        a flash already running on the audio thread is waited for, so a listener may
+        detach itself (pass nullptr) in its destructor while audio runs. Never call it
+        from shouldFlash itself: it would wait for its own call. */
+    void setListener (Listener* l);
 
-    /** Message thread: closes the chord-capture window of latch mode. */
+    /** Message thread: closes the chord-capture window of latch mode at once.
+
+        Nothing starts the timer: starting one takes the timer thread's lock, so the
+        audio thread stamps the window's opening time instead and treats a window older
+        than chordCaptureMs as closed. The juce::Timer base and this callback stay as
+        the class's interface, for a caller that wants to close a window early. */
     void timerCallback() override;
 
     /** Latch mode: the next note-on starts a new chord. */
@@ -67,6 +76,8 @@ private:
     void writeOwedNoteOffs (juce::MidiBuffer& midi, int blockLength, bool allReleased);
     void playCurrentStep (juce::MidiBuffer& midi, int blockLength);
     void advanceStep();
+    void flash (int step);
+    bool patternNeedsRebuild() const;
     void applyPendingReset();
     void clearPlayingState();
 
@@ -80,6 +91,7 @@ private:
     int noteOnCountdown[numNotes] = {};
 
     juce::Array<int> pattern;
+    int builtPatternType = 0;   // the arpeggiatorPattern value the pattern was built for
     int patternPosition = 0;
     int lastNote = -1;
     bool randomOrder = false;
@@ -104,6 +116,8 @@ private:
     std::atomic<bool> resetPending { false };
 
     std::atomic<Listener*> listener { nullptr };
+    // Flash calls running on the audio thread right now; setListener waits for 0.
+    std::atomic<int> flashesInProgress { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (Arpeggiator)
 };

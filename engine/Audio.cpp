@@ -86,17 +86,18 @@ void Audio::createParameters()
     for (int i = 0; i < numInt; ++i)
     {
         const auto& row = intParameterTable[i];
-        intParameters.add (new IntParameter (numFloat + i, row.defaultValue, row.minValue, row.maxValue,
+        intParameters.add (new IntParameter (firstIntId + i, row.defaultValue, row.minValue, row.maxValue,
                                              row.targetWeight, row.previousWeight));
     }
 
     for (int i = 0; i < numBool; ++i)
-        boolParameters.add (new BoolParameter (numFloat + numInt + i, boolParameterTable[i].defaultValue));
+        boolParameters.add (new BoolParameter (firstBoolId + i, boolParameterTable[i].defaultValue));
 
     voiceResetPending = std::make_unique<BoolParameter> (ParameterIds::voiceResetPending, false);
 
     intIdOffset = floatParameters.size();
     boolIdOffset = floatParameters.size() + intParameters.size();
+    jassert (intIdOffset == firstIntId && boolIdOffset == firstBoolId);
 
     auto f = [this] (int id) { return floatParameters[id]; };
     auto n = [this] (int id) { return intParameters[id - intIdOffset]; };
@@ -249,14 +250,14 @@ void Audio::setWaveshape (int oscillator, int waveshape)
 
 void Audio::installVoices (int oscillator, int waveshape)
 {
-    auto& synth = synthesisers[oscillator];
-    synth.clearVoices();
-    synth.clearSounds();
+    // Built first, swapped in one locked step: the audio thread sees either the old
+    // voices and sound or the new ones, so no note-on meets a strip without a voice.
+    juce::Array<juce::SynthesiserVoice*> voices;
 
     for (int i = 0; i < voicesPerOscillator; ++i)
-        synth.addVoice (createVoice (*this, oscillator, waveshape));
+        voices.add (createVoice (*this, oscillator, waveshape));
 
-    synth.addSound (createSound (waveshape));
+    synthesisers[oscillator].replaceVoicesAndSound (voices, createSound (waveshape));
 }
 
 //==============================================================================
@@ -334,12 +335,13 @@ void Audio::resetForPreset()
 
 void Audio::pushCurrentParametersToQueue()
 {
-    for (int i = 0; i < floatParameters.size() - 1; ++i)          // the device rate is not stored
+    // Only what a preset stores: not the device rate, nor the two one-block requests.
+    for (int i = 0; i < ParameterIds::numStoredFloat; ++i)
         snapshotQueue.push (ParameterChange::forFloat (floatParameters[i]->id, floatParameters[i]->peekValue()));
 
-    for (auto* p : intParameters)
-        snapshotQueue.push (ParameterChange::forInt (p->id, p->peekValue()));
+    for (int i = 0; i < ParameterIds::numStoredInt; ++i)
+        snapshotQueue.push (ParameterChange::forInt (intParameters[i]->id, intParameters[i]->peekValue()));
 
-    for (int i = 0; i < boolParameters.size() - 2; ++i)           // nor the two one-block requests
+    for (int i = 0; i < ParameterIds::numStoredBool; ++i)
         snapshotQueue.push (ParameterChange::forBool (boolParameters[i]->id, boolParameters[i]->currentValue()));
 }

@@ -54,7 +54,7 @@ public:
     void setWaveshape (int oscillator, int waveshape);
 
     // Parameter access. `index` is the position in the kind's collection
-    // (float: id, int: id - 16, bool: id - 32). With useDefault the record's default
+    // (float: id, int: id - firstIntId, bool: id - firstBoolId). With useDefault the record's default
     // comes back untouched; without it the audio thread takes a smoothing read.
     // An index that names no record gives 0 / false.
     float getFloatParameterValue (int index, bool useDefault);
@@ -64,8 +64,9 @@ public:
     /** Audio thread: applies every waiting message of parameterQueue. */
     void updateParamatersFromQueue();
 
-    /** Message thread: writes the 45 stored parameters, as a smoothing read would give
-        them now, into snapshotQueue. */
+    /** Message thread: writes the parameters a preset stores (ParameterIds::numStoredFloat,
+        numStoredInt, numStoredBool; 45 in all), as a smoothing read would give them now,
+        into snapshotQueue. */
     void pushCurrentParametersToQueue();
 
     //==========================================================================

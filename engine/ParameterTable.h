@@ -1,51 +1,79 @@
 #pragma once
 
+#include <iterator>
+
 /** The instrument's parameter set. The names are the property names of the preset
-    files; ids 0..15 are floats, 16..31 integers, 32..47 bools. */
+    files. An id is a position: the floats come first (0..15), then the ints (16..31),
+    then the bools (32..47); each kind ends with the engine's own records, which no
+    preset stores. Ids follow one another, so inserting a name moves every later id
+    and every count below with it. */
 namespace ParameterIds
 {
     enum : int
     {
+        // floats
         masterLevel = 0,
-        oscLevel1 = 1,              // oscLevel of oscillator k is 1 + k
-        aAttack = 4, aDecay, aSustain, aRelease,
-        fAttack = 8, fDecay, fSustain, fRelease,
-        filterQ = 12,
-        filterDepth = 13,
-        arpeggiatorGate = 14,
-        deviceSampleRate = 15,
-        octaveShift1 = 16,          // 16 + k
-        detuneAmount1 = 19,         // 19 + k
-        oscWaveshape1 = 22,         // 22 + k
-        filterType = 25,
-        arpeggiatorPattern = 26,
-        filterCutoff = 27,
-        arpeggiatorBPM = 28,
-        arpeggiatorResolution = 29,
-        arpeggiatorSwing = 30,
-        arpeggiatorVelocity = 31,
-        oscEnabled1 = 32,           // 32 + k
-        beatActive1 = 35,           // 34 + step number (1..8)
-        arpeggiatorState = 43,
-        arpeggiatorLatchState = 44,
-        arpeggiatorVelocityState = 45,
-        arpeggiatorStopPending = 46,
-        arpeggiatorUnlatchPending = 47,
-        voiceResetPending = 48,
-        resetRequest = 49
+        oscLevel1,                          // oscillator k: oscLevel1 + k
+        aAttack = oscLevel1 + 3, aDecay, aSustain, aRelease,
+        fAttack, fDecay, fSustain, fRelease,
+        filterQ,
+        filterDepth,
+        arpeggiatorGate,
+        deviceSampleRate,                   // the engine's own: the last float
+
+        // ints
+        octaveShift1,                       // oscillator k: octaveShift1 + k
+        detuneAmount1 = octaveShift1 + 3,   // detuneAmount1 + k
+        oscWaveshape1 = detuneAmount1 + 3,  // oscWaveshape1 + k
+        filterType = oscWaveshape1 + 3,
+        arpeggiatorPattern,
+        filterCutoff,
+        arpeggiatorBPM,
+        arpeggiatorResolution,
+        arpeggiatorSwing,
+        arpeggiatorVelocity,
+
+        // bools
+        oscEnabled1,                        // oscillator k: oscEnabled1 + k
+        beatActive1 = oscEnabled1 + 3,      // step s (0..7): beatActive1 + s
+        arpeggiatorState = beatActive1 + 8,
+        arpeggiatorLatchState,
+        arpeggiatorVelocityState,
+        arpeggiatorStopPending,             // the engine's own one-block requests:
+        arpeggiatorUnlatchPending,          // the last two bools
+
+        // in no collection
+        voiceResetPending,
+        resetRequest
     };
 
-    constexpr int numFloat = 16;
-    constexpr int numInt = 16;
-    constexpr int numBool = 16;
+    // How many records of each kind there are, and where each kind's ids begin.
+    constexpr int firstIntId = octaveShift1;
+    constexpr int firstBoolId = oscEnabled1;
+    constexpr int numFloat = firstIntId;
+    constexpr int numInt = firstBoolId - firstIntId;
+    constexpr int numBool = voiceResetPending - firstBoolId;
+
+    // How many of each kind a preset stores: all but the engine's own records, which
+    // stand last in their kind. Code that walks the stored parameters goes from the
+    // kind's first id up to these counts.
+    constexpr int numStoredFloat = deviceSampleRate;
+    constexpr int numStoredInt = numInt;
+    constexpr int numStoredBool = arpeggiatorStopPending - firstBoolId;
+
+    static_assert (deviceSampleRate == numFloat - 1,
+                   "the device rate is the last float, after every stored one");
+    static_assert (arpeggiatorUnlatchPending == firstBoolId + numBool - 1,
+                   "the two one-block requests are the last bools, after every stored one");
 }
 
-struct FloatParameterSpec { const char* name; float defaultValue; float targetWeight; float previousWeight; };
-struct IntParameterSpec   { const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight; };
-struct BoolParameterSpec  { const char* name; bool defaultValue; };
+/** One row of the parameter table: what a record of that kind is made from. */
+struct FloatParameterRow { const char* name; float defaultValue; float targetWeight; float previousWeight; };
+struct IntParameterRow   { const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight; };
+struct BoolParameterRow  { const char* name; bool defaultValue; };
 
 /** Rows in id order: row i is float id i. */
-inline constexpr FloatParameterSpec floatParameterTable[ParameterIds::numFloat] =
+inline constexpr FloatParameterRow floatParameterTable[] =
 {
     { "masterLevel",     1.0f,        0.02f, 0.98f },
     { "oscLevel1",       1.0f / 6.0f, 0.01f, 0.99f },
@@ -65,8 +93,8 @@ inline constexpr FloatParameterSpec floatParameterTable[ParameterIds::numFloat] 
     { "deviceSampleRate", 44100.0f,   1.0f,  0.0f  },
 };
 
-/** Row i is int id 16 + i. */
-inline constexpr IntParameterSpec intParameterTable[ParameterIds::numInt] =
+/** Row i is int id firstIntId + i. */
+inline constexpr IntParameterRow intParameterTable[] =
 {
     { "octaveShift1",          -3,    3,     0, 1.0f,  0.0f  },
     { "octaveShift2",          -3,    3,     0, 1.0f,  0.0f  },
@@ -86,8 +114,8 @@ inline constexpr IntParameterSpec intParameterTable[ParameterIds::numInt] =
     { "arpeggiatorVelocity",    0,  127,   127, 0.5f,  0.5f  },
 };
 
-/** Row i is bool id 32 + i. The last two are one-block requests, not settings. */
-inline constexpr BoolParameterSpec boolParameterTable[ParameterIds::numBool] =
+/** Row i is bool id firstBoolId + i. The last two are one-block requests, not settings. */
+inline constexpr BoolParameterRow boolParameterTable[] =
 {
     { "oscEnabled1", true }, { "oscEnabled2", true }, { "oscEnabled3", true },
     { "beatActive1", true }, { "beatActive2", true }, { "beatActive3", true }, { "beatActive4", true },
@@ -98,3 +126,8 @@ inline constexpr BoolParameterSpec boolParameterTable[ParameterIds::numBool] =
     { "arpeggiatorStopPending", false },
     { "arpeggiatorUnlatchPending", false },
 };
+
+static_assert (std::size (floatParameterTable) == ParameterIds::numFloat
+                   && std::size (intParameterTable) == ParameterIds::numInt
+                   && std::size (boolParameterTable) == ParameterIds::numBool,
+               "one row per id, in id order");

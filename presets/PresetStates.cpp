@@ -11,11 +11,10 @@ namespace
     constexpr const char* intsType = "INTS";
     constexpr const char* boolsType = "BOOLS";
 
-    // The parameters a preset stores. The device rate (the last float) and the two
-    // one-block requests (the last two bools) belong to the engine, not to a sound.
-    constexpr int storedFloatCount = ParameterIds::deviceSampleRate;
-    constexpr int storedIntCount = ParameterIds::numInt;
-    constexpr int storedBoolCount = ParameterIds::arpeggiatorStopPending - ParameterIds::oscEnabled1;
+    // The parameters a preset stores; the engine's own records stand after them.
+    constexpr int storedFloatCount = ParameterIds::numStoredFloat;
+    constexpr int storedIntCount = ParameterIds::numStoredInt;
+    constexpr int storedBoolCount = ParameterIds::numStoredBool;
 
     void readNames (const juce::ValueTree& templateTree, const char* childType, int storedCount,
                     juce::Array<juce::Identifier>& names)

@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config ccache
     juce-modules-source libstk-dev libgtest-dev libbenchmark-dev
     libjack-jackd2-dev
-    fonts-dejavu-core xvfb xauth xdotool twm xfonts-base x11-utils imagemagick jackd2 valgrind
+    fonts-dejavu-core xvfb xauth xdotool twm xfonts-base imagemagick jackd2 valgrind
 )
 
 missing=()

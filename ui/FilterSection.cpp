@@ -1,4 +1,128 @@
 #include "FilterSection.h"
 
-FilterSection::FilterSection (Audio&, PresetSection&) {}
+#include "engine/Audio.h"
+#include "engine/ParameterTable.h"
 
+namespace
+{
+    const juce::Font labelFont()      { return juce::Font (11.0f, juce::Font::plain); }
+
+    // ENV shows the depth in percent.
+    constexpr double percent = 100.0;
+}
+
+FilterSection::FilterSection (Audio& a, PresetSection& presets)
+    : audio (a),
+      presetSection (presets),
+      bindings (a, {
+          { &qSlider,      ParameterIds::filterQ },
+          { &envSlider,    ParameterIds::filterDepth, percent },
+          { ParameterBindings::Choice { { &typeButtons[0], &typeButtons[1], &typeButtons[2] },
+                                        juce::dontSendNotification },
+            ParameterIds::filterType },
+          { &cutoffSlider, ParameterIds::filterCutoff } })
+{
+    for (int t = 0; t < numFilterTypes; ++t)
+    {
+        addAndMakeVisible (typeButtons[t]);
+        typeButtons[t].addListener (this);
+        typeLabels[t].setFont (labelFont());
+        addAndMakeVisible (typeLabels[t]);
+        typeButtons[t].setRadioGroupId (1);
+    }
+
+    const int defaultType = audio.filterType->defaultValue;
+    if (juce::isPositiveAndBelow (defaultType, numFilterTypes))
+        typeButtons[defaultType].setToggleState (true, juce::dontSendNotification);
+
+    // Values are set with asynchronous notification: once the message loop runs, the
+    // cutoff (20000) and Q (0.7) send theirs, having moved from the bottom of their
+    // ranges; ENV stays at 0 and sends nothing.
+    addAndMakeVisible (envSlider);
+    envSlider.setSliderStyle (juce::Slider::Rotary);
+    envSlider.addListener (this);
+    envSlider.setRange (-100.0, 100.0, 1.0);
+    envSlider.setValue (audio.filterDepth->defaultValue * percent, juce::sendNotificationAsync);
+    envSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 20);
+    envLabel.setFont (labelFont());
+    addAndMakeVisible (envLabel);
+
+    addAndMakeVisible (cutoffSlider);
+    cutoffSlider.addListener (this);
+    cutoffSlider.setSliderStyle (juce::Slider::LinearVertical);
+    cutoffSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 20);
+    cutoffSlider.setRange (20.0, 20000.0, 1.0);
+    cutoffSlider.setValue (audio.filterCutoff->defaultValue, juce::sendNotificationAsync);
+    cutoffSlider.setSkewFactor (0.5);
+    cutoffLabel.setFont (labelFont());
+    cutoffLabel.attachToComponent (&cutoffSlider, false);
+
+    addAndMakeVisible (qSlider);
+    qSlider.addListener (this);
+    qSlider.setSliderStyle (juce::Slider::LinearVertical);
+    qSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 20);
+    qSlider.setRange (0.3, 20.0, 0.0001);
+    qSlider.setValue (audio.filterQ->defaultValue, juce::sendNotificationAsync);
+    qSlider.setSkewFactor (0.3);
+    qLabel.setFont (labelFont());
+    qLabel.attachToComponent (&qSlider, false);
+    qSlider.setValue (0.7, juce::sendNotificationAsync);
+
+    presetSection.setListener (this);
+}
+
+FilterSection::~FilterSection() = default;
+
+void FilterSection::paint (juce::Graphics& g)
+{
+    g.drawVerticalLine (0, 0.0f, static_cast<float> (getHeight()));
+    g.drawHorizontalLine (0, 0.0f, static_cast<float> (getWidth()));
+}
+
+void FilterSection::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const auto c = static_cast<float> (w / 3 - 60);
+    const int columnWidth = static_cast<int> (c);
+    const auto r = static_cast<float> (h - 100) * 0.25f;
+    const int rowHeight = static_cast<int> (r);
+    const int labelWidth = static_cast<int> (0.5f * c);
+
+    for (int t = 0; t < numFilterTypes; ++t)
+    {
+        const int y = t == 0 ? 20 : typeButtons[t - 1].getBottom() + 20;
+        typeButtons[t].setBounds (20, y, columnWidth, rowHeight);
+        typeLabels[t].setBounds (typeButtons[t].getRight(), y, labelWidth, rowHeight);
+    }
+
+    envSlider.setBounds (20, typeButtons[2].getBottom() + 25, columnWidth, static_cast<int> (r - 10.0f));
+    envLabel.setBounds (envSlider.getRight(), envSlider.getY(), static_cast<int> (c / 1.5), rowHeight);
+
+    const auto sliderWidth = static_cast<int> (static_cast<float> (w - w / 3 - 60) * 0.5f);
+    const int sliderHeight = h - 40;
+    cutoffSlider.setBounds (typeLabels[0].getRight() + 40, 20, sliderWidth, sliderHeight);
+    qSlider.setBounds (cutoffSlider.getRight() + 20, 20, sliderWidth, sliderHeight);
+
+    repaint();
+}
+
+void FilterSection::buttonClicked (juce::Button* button)
+{
+    // Only the button that is now lit names the type; the one the radio group switched
+    // off says nothing. Clicking the lit button again sends its type again.
+    if (button->getToggleState())
+        bindings.send (button);
+}
+
+void FilterSection::sliderValueChanged (juce::Slider* slider)
+{
+    bindings.send (slider);
+}
+
+void FilterSection::shouldUpdate (juce::ValueTree preset)
+{
+    // Sliders follow with an asynchronous notification and send again if they moved;
+    // the type buttons only move, since the preset store has sent the type already.
+    bindings.applyPreset (preset);
+}

@@ -1,4 +1,47 @@
 #include "MasterLevelSection.h"
 
-MasterLevelSection::MasterLevelSection (Audio&, PresetSection&) {}
+#include "engine/Audio.h"
+#include "engine/ParameterTable.h"
 
+MasterLevelSection::MasterLevelSection (Audio& a, PresetSection& presets)
+    : audio (&a),
+      presetSection (&presets),
+      bindings (a, { { &levelSlider, ParameterIds::masterLevel } })
+{
+    // The default (1.0) is set with asynchronous notification, so it is sent once the
+    // message loop runs. The text box stays where a plain slider has it.
+    addAndMakeVisible (levelSlider);
+    levelSlider.setSliderStyle (juce::Slider::Rotary);
+    levelSlider.addListener (this);
+    levelSlider.setRange (0.0, 3.0, 0.01);
+    levelSlider.setValue (audio->masterLevel->defaultValue, juce::sendNotificationAsync);
+
+    levelLabel.setFont (juce::Font (11.0f));
+    levelLabel.attachToComponent (&levelSlider, false);
+
+    presetSection->setListener (this);
+}
+
+MasterLevelSection::~MasterLevelSection() = default;
+
+void MasterLevelSection::paint (juce::Graphics& g)
+{
+    g.drawVerticalLine (0, 0.0f, static_cast<float> (getHeight()));
+    g.drawHorizontalLine (0, 0.0f, static_cast<float> (getWidth()));
+}
+
+void MasterLevelSection::resized()
+{
+    levelSlider.setBounds (20, 20, getWidth() - 40, getHeight() - 40);
+    repaint();
+}
+
+void MasterLevelSection::sliderValueChanged (juce::Slider* slider)
+{
+    bindings.send (slider);
+}
+
+void MasterLevelSection::shouldUpdate (juce::ValueTree preset)
+{
+    bindings.applyPreset (preset);
+}

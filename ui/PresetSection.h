@@ -37,10 +37,28 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Tells the user about a failed save or unreadable preset files. By default an
+        asynchronous message box, so nothing waits on it; tests put their own here. */
+    std::function<void (const juce::String& title, const juce::String& message)> showProblem;
+
     static constexpr int presetsPerBank = 8;
     static constexpr int numBanks = 2;
 
 private:
+    void addPresetButtons();
+    void addModeButtons();
+    void addLabels();
+    void tellLoadProblemsOnceRunning();
+    void tellLoadProblems();
+    void setModes (bool select, bool write, bool init);
+    void presetClicked (int index);
+    void selectAndBroadcast (int index);
+    void broadcast (const juce::ValueTree& preset);
+    void finishWriteOrInit (int index, bool saved);
+    void tellFailedSave (int index);
+    LEDButton& buttonFor (int index);
+    int indexOf (const juce::Button* button);
+
     juce::Label numberLabels[presetsPerBank];
     juce::Label bankLabels[numBanks];
     juce::Label selectLabel { {}, "SELECT" };

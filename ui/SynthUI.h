@@ -1,18 +1,51 @@
 #pragma once
 
+#include "ui/ADSRSection.h"
+#include "ui/ArpeggiatorSection.h"
+#include "ui/FilterSection.h"
+#include "ui/MasterLevelSection.h"
+#include "ui/OscillatorSection.h"
+#include "ui/PresetSection.h"
+#include "ui/TitleSection.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Audio;
 
-/** The synth panel. The sections arrive with their own changes; until then the
-    panel is an empty area over the window's white background. */
+/** The synth panel: every section in two columns, the captions over the first
+    oscillator strip and two separator lines. The preset section is built first and
+    destroyed last, since every other section registers with it as a listener. */
 class SynthUI : public juce::Component
 {
 public:
+    /** The app's panel, whose presets live beside the application. */
     explicit SynthUI (Audio& audio);
 
+    /** A panel whose presets live in the given folder, for tests. */
+    SynthUI (Audio& audio, const juce::File& presetFolder);
+    ~SynthUI() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    static constexpr int numOscillators = 3;
+
 private:
-    Audio& audio;
+    void placeCaptions();
+
+    Audio& engine;
+    PresetSection presetSection;
+    OscillatorSection oscillatorSections[numOscillators];
+    FilterSection filterSection;
+    ADSRSection amplitudeEnvelopeSection;
+    ADSRSection filterEnvelopeSection;
+    MasterLevelSection masterLevelSection;
+    ArpeggiatorSection arpeggiatorSection;
+    TitleSection titleSection;
+    juce::Label onLabel { {}, "ON" };
+    juce::Label octShiftLabel { {}, "OCT SHIFT" };
+    juce::Label detuneLabel { {}, "DETUNE" };
+    juce::Label levelLabel { {}, "LEVEL" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthUI)
 };

@@ -20,7 +20,7 @@ TEST_F (ContentFixture, IsAWhite1200By700AreaWithThePanelFillingIt)
     EXPECT_EQ (content.getChildComponent (0)->getBounds(), content.getLocalBounds());
 
     const auto snapshot = content.createComponentSnapshot (content.getLocalBounds());
-    for (auto [x, y] : { std::pair { 0, 0 }, { 1199, 699 }, { 600, 350 } })
+    for (auto [x, y] : { std::pair { 0, 0 }, { 1199, 699 }, { 1199, 1 } })
         EXPECT_EQ (snapshot.getPixelAt (x, y), juce::Colours::white) << x << "," << y;
 }
 

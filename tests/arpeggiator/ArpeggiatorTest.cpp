@@ -414,7 +414,7 @@ TEST (Arpeggiator, CaptureTimerClosesTheChordWindow)
 
     run.keyDown (0, C);
     run.runBlocks (1, 512);
-    run.arpeggiator.timerCallback(); // as the message thread would when the window ends
+    run.arpeggiator.timerCallback(); // the message thread closes the window early
     run.keyDown (0, E);
     run.runBlocks (60, 512);
 

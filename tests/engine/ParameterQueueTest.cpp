@@ -93,11 +93,11 @@ TEST_F (DrainFixture, IgnoresUnknownKindsAndIdsThatNameNoRecordOfTheirKind)
     unknownKind.kind = 7;
 
     drain ({ unknownKind,
-             ParameterChange::forFloat (16, 9.0f),    // an int id sent as float
+             ParameterChange::forFloat (ParameterIds::firstIntId, 9.0f),        // an int id sent as float
              ParameterChange::forFloat (-1, 9.0f),
-             ParameterChange::forInt (15, 9),         // a float id sent as int
-             ParameterChange::forInt (32, 9),
-             ParameterChange::forBool (48, true),     // the internal flag is no bool parameter
+             ParameterChange::forInt (ParameterIds::deviceSampleRate, 9),       // a float id sent as int
+             ParameterChange::forInt (ParameterIds::firstBoolId, 9),
+             ParameterChange::forBool (ParameterIds::voiceResetPending, true), // the internal flag is no bool parameter
              ParameterChange::forBool (100000, true),
              ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 99) }); // still applied after them
 
@@ -106,9 +106,9 @@ TEST_F (DrainFixture, IgnoresUnknownKindsAndIdsThatNameNoRecordOfTheirKind)
     EXPECT_FALSE (audio.voiceResetPending->currentValue());
     EXPECT_EQ (audio.arpeggiatorBPM->target.load(), 99);
 
-    EXPECT_EQ (audio.getFloatParameterValue (16, false), 0.0f);
+    EXPECT_EQ (audio.getFloatParameterValue (ParameterIds::numFloat, false), 0.0f);
     EXPECT_EQ (audio.getIntParameterValue (-1, true), 0);
-    EXPECT_FALSE (audio.getBoolParameterValue (16, true));
+    EXPECT_FALSE (audio.getBoolParameterValue (ParameterIds::numBool, true));
 }
 
 TEST_F (DrainFixture, ResetRequestRaisesTheVoiceResetWhateverItsValueAndKind)

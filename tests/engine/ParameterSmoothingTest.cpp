@@ -67,7 +67,7 @@ TEST_F (EngineFixture, IntegerSmoothingTruncatesTowardZero)
 
     for (const auto& c : cases)
     {
-        auto& record = *audio.intParameters[c.id - 16];
+        auto& record = *audio.intParameters[c.id - ParameterIds::firstIntId];
         record.target = c.from;
         record.smoothed = c.from;
         send (ParameterChange::forInt (c.id, c.to));

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "OfflineRenderer.h"
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
-#include "support/TestAudioDevice.h"
+#include "support/FrequencyMeasure.h"
 
-#include <juce_audio_devices/juce_audio_devices.h>
 #include <stk/Stk.h>
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
 namespace testrig
@@ -21,14 +21,24 @@ namespace testrig
         ~StkRateRestorer() { stk::Stk::setSampleRate (stkDefaultRate); }
     };
 
-    /** The real engine without devices, started at a chosen rate, with notes placed at
-        absolute sample positions and stereo output collected block by block. */
+    /** The real engine on the headless host (OfflineRenderer), started at a chosen rate,
+        with notes placed at absolute sample positions and stereo output collected block
+        by block. */
     class SynthRig
     {
     public:
+        /** The largest block render() may be asked for. */
+        static constexpr int maxBlockSize = 8192;
+
         explicit SynthRig (double deviceRate = stkDefaultRate)
+            : renderer (deviceRate, maxBlockSize)
         {
-            TestAudioDevice device (deviceRate);
+        }
+
+        /** The device starts again at another rate, as when the user picks a new one. */
+        void restartDevice (double deviceRate)
+        {
+            OfflineAudioDevice device (deviceRate, maxBlockSize);
             audio.audioDeviceAboutToStart (&device);
         }
 
@@ -53,8 +63,9 @@ namespace testrig
             pending.addEvent (juce::MidiMessage::noteOff (1, note), samplePosition);
         }
 
-        /** Renders the next numSamples in blocks of blockSize; returns the left channel
-            and checks on the way that the right one carries the same samples. */
+        /** Renders the next numSamples in blocks of blockSize (at most maxBlockSize);
+            returns the left channel and checks on the way that the right one carries the
+            same samples. */
         std::vector<float> render (int numSamples, int blockSize = 512)
         {
             std::vector<float> result;
@@ -63,9 +74,10 @@ namespace testrig
             for (int done = 0; done < numSamples;)
             {
                 const int n = std::min (blockSize, numSamples - done);
-                renderBlock (n);
-                result.insert (result.end(), left.begin(), left.begin() + n);
-                channelsDiffer = channelsDiffer || ! std::equal (left.begin(), left.begin() + n, right.begin());
+                const auto& output = renderBlock (n);
+                const float* left = output.getReadPointer (0);
+                result.insert (result.end(), left, left + n);
+                channelsDiffer = channelsDiffer || ! std::equal (left, left + n, output.getReadPointer (1));
                 done += n;
             }
 
@@ -79,8 +91,8 @@ namespace testrig
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                renderBlock (1);
-                afterSample (position, left[0]);
+                const float sample = renderBlock (1).getSample (0, 0);
+                afterSample (position, sample);
             }
         }
 
@@ -97,49 +109,25 @@ namespace testrig
         int getPosition() const { return position; }
 
         testrig::StkRateRestorer stkRateRestorer; // destroyed after the engine
-        Audio audio { Audio::Devices::none };
+        OfflineRenderer renderer;
+        Audio& audio = renderer.getEngine();
         bool channelsDiffer = false;
 
     private:
-        void renderBlock (int n)
+        /** The next n samples, with the pending events that fall into them. */
+        const juce::AudioBuffer<float>& renderBlock (int n)
         {
-            left.assign ((size_t) n, 0.0f);
-            right.assign ((size_t) n, 0.0f);
-            float* channels[] = { left.data(), right.data() };
-
             juce::MidiBuffer blockEvents;
             for (const auto event : pending)
                 if (event.samplePosition >= position && event.samplePosition < position + n)
                     blockEvents.addEvent (event.getMessage(), event.samplePosition - position);
 
-            audio.processBlock (channels, 2, n, &blockEvents);
+            const auto& output = renderer.renderBlock (n, blockEvents);
             position += n;
+            return output;
         }
 
         juce::MidiBuffer pending;
-        std::vector<float> left, right;
         int position = 0;
     };
-
-    /** Frequency from the rising zero crossings of samples [from, to), each crossing
-        placed between its two samples by linear interpolation. */
-    inline double measureFrequency (const std::vector<float>& samples, size_t from, size_t to, double sampleRate)
-    {
-        double first = -1.0, last = -1.0;
-        int crossings = 0;
-
-        for (size_t i = from + 1; i < to; ++i)
-        {
-            if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
-            {
-                const double t = (double) (i - 1) + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
-                if (crossings == 0)
-                    first = t;
-                last = t;
-                ++crossings;
-            }
-        }
-
-        return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (last - first);
-    }
 }

@@ -2,6 +2,8 @@
 // made here and checks the WAV files it writes, or the error it gives.
 
 #include "TemplatePresetText.h"
+#include "support/FrequencyMeasure.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -139,45 +141,18 @@ namespace
         return -1;
     }
 
-    /** Frequency from the rising zero crossings in [from, to), interpolated between samples. */
-    double measureFrequency (const juce::AudioBuffer<float>& buffer, double sampleRate, int from, int to)
-    {
-        const float* x = buffer.getReadPointer (0);
-        double firstCrossing = -1.0, lastCrossing = -1.0;
-        int crossings = 0;
-
-        for (int i = from + 1; i < to; ++i)
-        {
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            {
-                const double position = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
-                firstCrossing = crossings == 0 ? position : firstCrossing;
-                lastCrossing = position;
-                ++crossings;
-            }
-        }
-
-        return crossings < 2 ? 0.0 : (crossings - 1) * sampleRate / (lastCrossing - firstCrossing);
-    }
-
     class RenderToolTest : public ::testing::Test
     {
     protected:
         void SetUp() override
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kav_render_test", {});
-            ASSERT_TRUE (folder.createDirectory());
-            songFile = folder.getChildFile ("song.mid");
+            ASSERT_TRUE (folder.isDirectory());
             writeTwoNoteSong (songFile);
         }
 
-        void TearDown() override
-        {
-            folder.deleteRecursively();
-        }
-
-        juce::File folder, songFile;
+        testrig::TemporaryFolder temp { "kav_render_test" };
+        const juce::File& folder = temp.folder;
+        const juce::File songFile = temp.file ("song.mid");
     };
 }
 
@@ -231,7 +206,8 @@ TEST_F (RenderToolTest, NotesSoundAtTheirSamplePositionsAndPitches)
         const int firstSound = firstSoundingSample (wav.samples, silentFrom);
         EXPECT_GE (firstSound, note.onset);
         EXPECT_LE (firstSound, note.onset + 1);
-        EXPECT_NEAR (measureFrequency (wav.samples, rate, note.steadyFrom, note.steadyTo), note.hertz, 0.05);
+        EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), (size_t) note.steadyFrom, (size_t) note.steadyTo, rate),
+                     note.hertz, 0.05);
         silentFrom = note.onset + (int) rate;   // well after the release of this note
     }
 }
@@ -248,7 +224,7 @@ TEST_F (RenderToolTest, PresetIsInForceFromTheFirstNote)
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     const auto wav = readWav (out);
-    EXPECT_NEAR (measureFrequency (wav.samples, 44100.0, 30000, 43000), 880.0, 0.05);
+    EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), 30000, 43000, 44100.0), 880.0, 0.05);
 }
 
 TEST_F (RenderToolTest, SameInputGivesIdenticalFiles)

@@ -47,8 +47,7 @@ TEST (OscillatorPitch, ANoteSoundingAcrossADeviceRateChangeKeepsItsPitch)
         rig.noteOn (0, a4);
         rig.render (8192);
 
-        TestAudioDevice faster (48000.0);
-        rig.audio.audioDeviceAboutToStart (&faster);
+        rig.restartDevice (48000.0);
 
         const auto tail = rig.render (48000);
         EXPECT_NEAR (testrig::measureFrequency (tail, 512, tail.size(), 48000.0), 440.0, 0.05);

@@ -1,12 +1,63 @@
 #include "ArpeggiatorButton.h"
 
-// Stand-in until the panel's buttons land.
-ArpeggiatorButton::ArpeggiatorButton() = default;
+namespace
+{
+    constexpr int flashTicksPerSecond = 25;
+    constexpr float flashStep = 0.15f;
+    constexpr float flashEnd = 0.05f;
+
+    const juce::Colour activeColour { 0xffff0000 };
+    // Half-transparent as the byte 127: withAlpha (0.5f) would round to 128.
+    const juce::Colour inactiveColour = activeColour.withAlpha ((juce::uint8) 127);
+
+    juce::Colour flashColour (float whiteLevel)
+    {
+        return activeColour.overlaidWith (juce::Colours::white.withAlpha (whiteLevel));
+    }
+}
+
+ArpeggiatorButton::ArpeggiatorButton()
+{
+    setColour (juce::TextButton::buttonColourId, activeColour);
+}
 
 ArpeggiatorButton::~ArpeggiatorButton() = default;
 
-void ArpeggiatorButton::setState (bool active) { state = active; }
+void ArpeggiatorButton::setState (bool active)
+{
+    // A flash that is running is left to its next tick, which puts the colour right.
+    state = active;
+    setColour (juce::TextButton::buttonColourId, active ? activeColour : inactiveColour);
+}
 
-void ArpeggiatorButton::flash() {}
+void ArpeggiatorButton::flash()
+{
+    if (! state)
+        return;
 
-void ArpeggiatorButton::timerCallback() {}
+    flashLevel = 1.0f;
+    setColour (juce::TextButton::buttonColourId, flashColour (flashLevel));
+    startTimerHz (flashTicksPerSecond);
+}
+
+void ArpeggiatorButton::timerCallback()
+{
+    flashLevel -= flashStep;
+
+    if (! state)
+    {
+        // The step was switched off during the flash.
+        setColour (juce::TextButton::buttonColourId, inactiveColour);
+        stopTimer();
+    }
+    else if (flashLevel < flashEnd)
+    {
+        flashLevel = 0.0f;
+        setColour (juce::TextButton::buttonColourId, flashColour (flashLevel));
+        stopTimer();
+    }
+    else
+    {
+        setColour (juce::TextButton::buttonColourId, flashColour (flashLevel));
+    }
+}

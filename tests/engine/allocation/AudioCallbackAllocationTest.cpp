@@ -7,6 +7,9 @@
 #include "OfflineRenderer.h"
 #include "PresetLoader.h"
 #include "engine/ParameterTable.h"
+#include "support/PresetText.h"
+#include "support/SynthTestRig.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,31 +125,6 @@ namespace
     constexpr int blockSize = EngineWorkload::blockSize;
     constexpr int blocksPerSecond = (int) EngineWorkload::sampleRate / blockSize;
 
-    juce::File writeTempPreset (const juce::String& xml)
-    {
-        auto file = juce::File::createTempFile (".xml");
-        file.replaceWithText (xml);
-        return file;
-    }
-
-    /** A preset that changes nearly everything the audio thread reads, waveshapes and
-        the arpeggiator in latch mode included. */
-    juce::String busyPresetXml()
-    {
-        return R"(<KAV_PRESET>
-  <FLOATS masterLevel="0.8" oscLevel1="0.3" oscLevel2="0.2" oscLevel3="0.1" aAttack="0.01"
-          aDecay="0.2" aSustain="0.6" aRelease="0.3" fAttack="0.05" fDecay="0.4" fSustain="0.2"
-          fRelease="0.5" filterQ="4" filterDepth="-0.7" arpeggiatorGate="0.3"/>
-  <INTS octaveShift1="-1" octaveShift2="1" octaveShift3="0" detuneAmount1="-7" detuneAmount2="12"
-        detuneAmount3="0" oscWaveshape1="2" oscWaveshape2="1" oscWaveshape3="3" filterType="2"
-        arpeggiatorPattern="3" filterCutoff="1200" arpeggiatorBPM="180" arpeggiatorResolution="16"
-        arpeggiatorSwing="40" arpeggiatorVelocity="90"/>
-  <BOOLS oscEnabled1="1" oscEnabled2="1" oscEnabled3="1" beatActive1="1" beatActive2="0"
-         beatActive3="1" beatActive4="1" beatActive5="0" beatActive6="1" beatActive7="1"
-         beatActive8="1" arpeggiatorState="1" arpeggiatorLatchState="1" arpeggiatorVelocityState="1"/>
-</KAV_PRESET>)";
-    }
-
     /** An engine running one of the fixed workloads, a second past its first notes. */
     class SoundingEngine
     {
@@ -240,10 +218,11 @@ TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio
 {
     SoundingEngine engine (EngineWorkload::Kind::fixedFilterChord);
 
-    const auto presetFile = writeTempPreset (busyPresetXml());
+    testrig::TemporaryFolder temp;
+    const auto presetFile = temp.file ("busy.xml");
+    ASSERT_TRUE (presetFile.replaceWithText (testrig::busyPresetText()));
     juce::ValueTree preset;
     ASSERT_TRUE (PresetLoader::read (presetFile, preset).wasOk());
-    presetFile.deleteFile();
 
     // Selecting happens on the message thread: queue writes and new voices, uncounted.
     PresetLoader::apply (engine.renderer.getEngine(), preset);
@@ -258,6 +237,53 @@ TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio
         engine.render (1);
         engine.render (3 * blocksPerSecond, chord);
     });
+
+    EXPECT_EQ (use.allocations, 0);
+    EXPECT_EQ (use.releases, 0);
+}
+
+TEST (AudioCallbackAllocations, NoneInABusyPassageAtAForeignRate)
+{
+    // Every waveshape, more notes than voices, a sweeping filter of each type, a reset and
+    // a device that is not at STK's default rate: the render path must not touch the heap.
+    testrig::SynthRig rig (48000.0);
+    auto& audio = rig.audio;
+    audio.setWaveshape (1, 1);
+    audio.setWaveshape (2, 3);
+    testrig::SynthRig::settle (*audio.filterDepth, -0.6f);
+    testrig::SynthRig::settle (*audio.aSustain, 0.0f);
+
+    constexpr int passageBlockSize = 256;
+    std::vector<float> left (passageBlockSize), right (passageBlockSize);
+    float* channels[] = { left.data(), right.data() };
+
+    juce::MidiBuffer events;
+    events.ensureSize (4096);
+    HeapUse use;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        events.clear();
+        if (block % 10 == 0)
+            for (int n = 0; n < 10; ++n)
+                events.addEvent (juce::MidiMessage::noteOn (1, 40 + 3 * n + block / 10, (juce::uint8) 100), n * 20);
+        if (block % 10 == 5)
+            for (int n = 0; n < 10; ++n)
+                events.addEvent (juce::MidiMessage::noteOff (1, 40 + 3 * n + block / 10), n * 20);
+
+        if (block == 60)
+            audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::filterType, 1));
+        if (block == 90)
+            audio.parameterQueue.push (ParameterChange::forFloat (ParameterIds::filterDepth, 0.8f));
+        if (block == 120)
+            audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::filterType, 2));
+        if (block == 150)
+            audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::resetRequest, 0));
+
+        const auto blockUse = countHeapUse ([&] { audio.processBlock (channels, 2, passageBlockSize, &events); });
+        use.allocations += blockUse.allocations;
+        use.releases += blockUse.releases;
+    }
 
     EXPECT_EQ (use.allocations, 0);
     EXPECT_EQ (use.releases, 0);

@@ -1,0 +1,209 @@
+#include "ui/ArpeggiatorSection.h"
+
+#include "SectionTestSupport.h"
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace sectiontest;
+
+namespace
+{
+    struct ArpeggiatorSectionTest : SectionFixture
+    {
+        ArpeggiatorSectionTest() { settleStartUp(); }
+
+        template <typename ControlType = juce::Button>
+        ControlType& get (const juce::String& name) { return control<ControlType> (section, name); }
+
+        ArpeggiatorButton& step (int number) { return get<ArpeggiatorButton> ("beatActive" + juce::String (number)); }
+
+        Queued click (const juce::String& name)
+        {
+            get (name).triggerClick();
+            return queuedAfterMessages();
+        }
+
+        bool controlsAreEnabled()
+        {
+            for (auto* name : { "arpeggiatorBPM", "arpeggiatorPattern", "arpeggiatorResolution", "arpeggiatorLatchState",
+                                "beatActive1", "beatActive8", "arpeggiatorSwing", "arpeggiatorVelocityState",
+                                "arpeggiatorVelocity", "arpeggiatorGate" })
+                if (! section.findChildWithID (name)->isEnabled())
+                    return false;
+            return true;
+        }
+
+        Arpeggiator& arpeggiator() { return audio.arpeggiator; }
+
+        ArpeggiatorSection section { audio, presets };
+    };
+}
+
+TEST_F (ArpeggiatorSectionTest, SwitchesQueueTheirRequestsBeforeTheirStates)
+{
+    EXPECT_FALSE (controlsAreEnabled());
+    EXPECT_TRUE (get ("arpeggiatorState").isEnabled());
+
+    // ON resets the arpeggiator: its shared flags return to idle at once.
+    arpeggiator().chordArmed = false;
+    arpeggiator().notesChanged = true;
+    EXPECT_EQ (click ("arpeggiatorState"), Queued { "b:arpeggiatorState=1" });
+    EXPECT_TRUE (arpeggiator().chordArmed);
+    EXPECT_FALSE (arpeggiator().notesChanged);
+    EXPECT_TRUE (controlsAreEnabled());
+
+    arpeggiator().chordArmed = false;
+    EXPECT_EQ (click ("arpeggiatorLatchState"), Queued { "b:arpeggiatorLatchState=1" });
+    EXPECT_TRUE (arpeggiator().chordArmed);
+    EXPECT_EQ (click ("arpeggiatorLatchState"), (Queued { "b:arpeggiatorUnlatchPending=1", "b:arpeggiatorLatchState=0" }));
+
+    EXPECT_EQ (click ("beatActive3"), Queued { "b:beatActive3=0" });
+    EXPECT_FALSE (step (3).getState());
+    EXPECT_EQ (click ("beatActive3"), Queued { "b:beatActive3=1" });
+    EXPECT_TRUE (step (3).getState());
+
+    EXPECT_EQ (click ("arpeggiatorVelocityState"), Queued { "b:arpeggiatorVelocityState=0" });
+    EXPECT_FALSE (get<juce::Slider> ("arpeggiatorVelocity").isEnabled());
+    EXPECT_EQ (click ("arpeggiatorVelocityState"), Queued { "b:arpeggiatorVelocityState=1" });
+    EXPECT_TRUE (get<juce::Slider> ("arpeggiatorVelocity").isEnabled());
+
+    arpeggiator().notesChanged = false;
+    get<juce::ComboBox> ("arpeggiatorPattern").setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (takeQueued (audio), Queued { "i:arpeggiatorPattern=3" });
+    EXPECT_TRUE (arpeggiator().notesChanged);
+
+    EXPECT_EQ (click ("arpeggiatorState"), (Queued { "b:arpeggiatorStopPending=1", "b:arpeggiatorState=0" }));
+    EXPECT_FALSE (controlsAreEnabled());
+}
+
+TEST_F (ArpeggiatorSectionTest, KnobsSendTheirParameters)
+{
+    struct Case { const char* name; double value; std::string expected; };
+    const Case cases[] = {
+        { "arpeggiatorBPM", 140.0, "i:arpeggiatorBPM=140" },
+        { "arpeggiatorResolution", 13.0, "i:arpeggiatorResolution=14" }, // steps of 2 from 4
+        { "arpeggiatorGate", 0.255, "f:arpeggiatorGate=0.26" },
+        { "arpeggiatorSwing", 33.0, "i:arpeggiatorSwing=33" },
+        { "arpeggiatorVelocity", 100.0, "i:arpeggiatorVelocity=100" },
+    };
+
+    for (auto& c : cases)
+    {
+        get<juce::Slider> (c.name).setValue (c.value, juce::sendNotificationSync);
+        EXPECT_EQ (takeQueued (audio), Queued { c.expected }) << c.name;
+    }
+}
+
+TEST_F (ArpeggiatorSectionTest, PresetMovesSwitchesAndStepsSilentlyAndKnobsSendAgain)
+{
+    arpeggiator().chordArmed = false;
+    arpeggiator().notesChanged = false;
+
+    section.shouldUpdate (makePreset ({ { "arpeggiatorGate", 0.5 } },
+                                      { { "arpeggiatorPattern", 2 }, { "arpeggiatorBPM", 400 }, { "arpeggiatorSwing", 0 } },
+                                      { { "arpeggiatorState", true }, { "beatActive4", false }, { "arpeggiatorLatchState", true },
+                                        { "arpeggiatorVelocityState", false } }));
+
+    EXPECT_TRUE (get ("arpeggiatorState").getToggleState());
+    EXPECT_TRUE (get ("arpeggiatorLatchState").getToggleState());
+    EXPECT_FALSE (get ("arpeggiatorVelocityState").getToggleState());
+    EXPECT_FALSE (step (4).getState());
+    EXPECT_TRUE (controlsAreEnabled()); // the amount knob too: only ON decides enablement here
+    EXPECT_EQ (takeQueued (audio), Queued {});
+    EXPECT_FALSE (arpeggiator().chordArmed); // a preset neither resets nor arms a chord
+
+    // Only the controls that moved report, the tempo clamped to its range.
+    EXPECT_EQ (queuedAfterMessages(), (Queued { "i:arpeggiatorPattern=2", "i:arpeggiatorBPM=250" }));
+    EXPECT_TRUE (arpeggiator().notesChanged);
+
+    // A pattern that names no item leaves the box showing the last one.
+    for (int badPattern : { 7, 0 })
+        section.shouldUpdate (makePreset ({}, { { "arpeggiatorPattern", badPattern } }, { { "arpeggiatorState", false } }));
+    EXPECT_FALSE (controlsAreEnabled());
+    EXPECT_EQ (get<juce::ComboBox> ("arpeggiatorPattern").getSelectedId(), 2);
+    EXPECT_EQ (queuedAfterMessages(), Queued {});
+}
+
+TEST_F (ArpeggiatorSectionTest, AFlashFromTheAudioThreadReachesItsStepButtonWithoutThatThreadWaiting)
+{
+    const auto colourOf = [this] (int number) { return step (number).findColour (juce::TextButton::buttonColourId); };
+    const auto restingColour = colourOf (1);
+
+    auto audioThread = std::async (std::launch::async, [this] { section.shouldFlash (2); }); // step 3
+    ASSERT_EQ (audioThread.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    EXPECT_EQ (colourOf (3), restingColour); // nothing is touched off the message thread
+
+    pumpMessages (30);
+    EXPECT_NE (colourOf (3), restingColour);
+    for (int other : { 1, 2, 4, 8 })
+        EXPECT_EQ (colourOf (other), restingColour) << other;
+}
+
+TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
+{
+    Audio audio { Audio::Devices::none };
+    presettest::TemporaryFolder folder;
+    PresetSection presets { audio, folder.folder };
+
+    audio.parameterQueue.push (ParameterChange::forBool (ParameterIds::arpeggiatorState, true));
+
+    std::atomic<bool> playing { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audioThread ([&]
+    {
+        float left[256] = {}, right[256] = {};
+        float* channels[] = { left, right };
+        juce::MidiBuffer chord;
+        chord.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        chord.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 0);
+
+        audio.processBlock (channels, 2, 256, &chord);
+        while (playing)
+        {
+            audio.processBlock (channels, 2, 256, nullptr);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    for (int window = 0; window < 10; ++window)
+    {
+        auto section = std::make_unique<ArpeggiatorSection> (audio, presets);
+        pumpMessages (5);
+
+        // Fast steps, so that flashes come every few blocks while sections come and go.
+        control<juce::Slider> (*section, "arpeggiatorBPM").setValue (250, juce::sendNotificationSync);
+        control<juce::Slider> (*section, "arpeggiatorResolution").setValue (24, juce::sendNotificationSync);
+        pumpMessages (40);
+        section.reset();
+        pumpMessages (10);
+    }
+
+    playing = false;
+    audioThread.join();
+    EXPECT_GT (blocks.load(), 0);
+}
+
+TEST_F (ArpeggiatorSectionTest, LaysOutItsControlsFromItsSize)
+{
+    section.setSize (600, 300);
+
+    const std::pair<const char*, juce::Rectangle<int>> expected[] = {
+        { "arpeggiatorState",         { 20, 20, 52, 30 } },
+        { "arpeggiatorLatchState",    { 20, 70, 52, 30 } },
+        { "arpeggiatorVelocityState", { 98, 20, 52, 30 } },
+        { "arpeggiatorVelocity",      { 72, 70, 104, 30 } },
+        { "arpeggiatorBPM",           { 196, 20, 168, 30 } },
+        { "arpeggiatorResolution",    { 196, 70, 168, 30 } },
+        { "arpeggiatorPattern",       { 384, 20, 208, 30 } },
+        { "arpeggiatorGate",          { 384, 70, 104, 30 } },
+        { "arpeggiatorSwing",         { 488, 70, 104, 30 } },
+        { "beatActive1",              { 20, 140, 70, 30 } },
+        { "beatActive8",              { 510, 140, 70, 30 } },
+    };
+
+    for (auto& [name, bounds] : expected)
+        EXPECT_EQ (section.findChildWithID (name)->getBounds(), bounds) << name;
+}

@@ -1,0 +1,85 @@
+#include "ui/ADSRSection.h"
+#include "ui/ArpeggiatorSection.h"
+#include "ui/FilterSection.h"
+#include "ui/MasterLevelSection.h"
+#include "ui/OscillatorSection.h"
+#include "voices/SawVoice.h"
+#include "voices/SinVoice.h"
+
+#include "SectionTestSupport.h"
+
+#include <algorithm>
+
+using namespace sectiontest;
+
+namespace
+{
+    /** Every control section, built in the panel's order on one engine. */
+    struct SectionsTogether : SectionFixture
+    {
+        OscillatorSection oscillators[3] { { audio, 0, presets }, { audio, 1, presets }, { audio, 2, presets } };
+        FilterSection filter { audio, presets };
+        ADSRSection amplitudeEnvelope { audio, ADSRSection::amplitudeEnvelope, presets };
+        ADSRSection filterEnvelope { audio, ADSRSection::filterEnvelope, presets };
+        MasterLevelSection masterLevel { audio, presets };
+        ArpeggiatorSection arpeggiator { audio, presets };
+
+        // What a user does reaches the engine's records once an audio block has run.
+        void runBlocks (int count) { for (int i = 0; i < count; ++i) runAudioBlock(); }
+    };
+}
+
+TEST_F (SectionsTogether, AtStartTheMovedControlsQueueTheirDefaultsOnceAndNothingElse)
+{
+    EXPECT_EQ (takeQueued (audio), Queued {}); // nothing before the message loop runs
+
+    auto queued = queuedAfterMessages();
+    std::sort (queued.begin(), queued.end());
+    Queued expected { "f:oscLevel1=0.17", "f:oscLevel2=0.17", "f:oscLevel3=0.17",
+                      "i:filterCutoff=20000", "f:filterQ=0.7",
+                      "f:aAttack=0.1", "f:aDecay=0.1", "f:aSustain=1", "f:aRelease=0.1",
+                      "f:fAttack=0.3", "f:fDecay=0.3", "f:fSustain=1", "f:fRelease=0.1",
+                      "f:masterLevel=1",
+                      "i:arpeggiatorBPM=120", "i:arpeggiatorPattern=1", "i:arpeggiatorResolution=8",
+                      "f:arpeggiatorGate=0.5", "i:arpeggiatorVelocity=127" };
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (queued, expected);
+
+    EXPECT_EQ (queuedAfterMessages(), Queued {});
+    for (auto& synthesiser : audio.synthesisers)
+        EXPECT_NE (dynamic_cast<SinVoice*> (synthesiser.getVoice (0)), nullptr);
+}
+
+TEST_F (SectionsTogether, WhatTheUserDoesReachesTheEnginesParameters)
+{
+    pumpMessages();
+    runBlocks (1);
+
+    control<juce::Button> (oscillators[0], "oscWaveshape1.2").triggerClick();
+    control<juce::Button> (oscillators[2], "oscEnabled3").triggerClick();
+    control<juce::Button> (filter, "filterType.1").triggerClick();
+    // A turned knob reports at once, as a drag does.
+    control<juce::Slider> (oscillators[0], "detuneAmount1").setValue (7, juce::sendNotificationSync);
+    control<juce::Slider> (filter, "filterDepth").setValue (-37, juce::sendNotificationSync);
+    control<juce::Slider> (filterEnvelope, "fSustain").setValue (50, juce::sendNotificationSync);
+    control<juce::Slider> (masterLevel, "masterLevel").setValue (2.5, juce::sendNotificationSync);
+    control<juce::Button> (arpeggiator, "arpeggiatorState").triggerClick();
+    pumpMessages();
+    control<juce::Button> (arpeggiator, "beatActive2").triggerClick(); // enabled once ON is lit
+    pumpMessages();
+    runBlocks (1);
+
+    EXPECT_NE (dynamic_cast<SawVoice*> (audio.synthesisers[0].getVoice (0)), nullptr);
+    EXPECT_NE (dynamic_cast<SinVoice*> (audio.synthesisers[1].getVoice (0)), nullptr);
+    EXPECT_EQ (audio.oscWaveshape[0]->target.load(), 2);
+    EXPECT_FALSE (audio.oscEnabled[2]->currentValue());
+    EXPECT_EQ (audio.filterType->target.load(), 1);
+    EXPECT_EQ (audio.detuneAmount[0]->target.load(), 7);
+    EXPECT_FLOAT_EQ (audio.filterDepth->target.load(), -0.37f);
+    EXPECT_FLOAT_EQ (audio.fSustain->target.load(), 0.5f);
+    EXPECT_FLOAT_EQ (audio.masterLevel->target.load(), 2.5f);
+    EXPECT_TRUE (audio.arpeggiatorState->currentValue());
+    EXPECT_FALSE (audio.beatActive[1]->currentValue());
+    EXPECT_TRUE (audio.beatActive[0]->currentValue());
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+}
