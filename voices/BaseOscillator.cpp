@@ -154,6 +154,7 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
 
     // The filter type only changes at a block start, so the filter is looked up once.
     auto& filter = selectedFilter();
+    const int end = startSample + numSamples;
 
     // A voice the synthesiser counts as free must add nothing. Its envelope stands at 0,
     // but its filter still holds the last samples of its note, and the one sample the
@@ -162,8 +163,8 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
     if (! isVoiceActive())
         filter.clearFilter();
 
-    for (int position = startSample; position < startSample + numSamples; ++position)
-        if (! renderSample (buffer, position, filter))
+    for (int position = startSample; position < end; position += BiQuadFilter::maxRun)
+        if (! renderRun (buffer, position, std::min (BiQuadFilter::maxRun, end - position), filter))
             break;
 }
 
@@ -204,26 +205,92 @@ void BaseOscillator::updateFrequency()
     frequencyNeedsUpdate = false;
 }
 
-bool BaseOscillator::renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter)
+bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter)
 {
-    const float envelopeValue = (float) amplitudeEnvelope.tick();
-    const float input = renderWaveshape() * velocity * level;
+    // A stretch at a time: the per-sample chains (envelopes, waveshape, a steady filter)
+    // run together so the processor can overlap them, while a moving filter takes the
+    // whole stretch at once and works out neighbouring coefficients together. Every
+    // sample and every parameter read comes out as it would sample by sample.
+    float samples[BiQuadFilter::maxRun];
+    bool ended = false;
+    int length;
 
     if (filterFollowsEnvelope)
-        filter.setCutoff (sweptCutoff ((float) filterEnvelope.tick()));
+    {
+        float cutoffs[BiQuadFilter::maxRun], resonances[BiQuadFilter::maxRun], rates[BiQuadFilter::maxRun];
+        length = renderSweepInputs (samples, cutoffs, resonances, rates, count, ended);
+        filter.filterSweep (cutoffs, resonances, rates, samples, length);
+    }
+    else
+    {
+        length = renderSteadyOutputs (samples, count, filter, ended);
+    }
 
-    const float output = guardOutput (filter.outputFiltered (input * envelopeValue));
+    for (int i = 0; i < length; ++i)
+        samples[i] = guardOutput (samples[i]);
 
     for (int channel = buffer.getNumChannels(); --channel >= 0;)
-        buffer.addSample (channel, position, output);
+    {
+        float* destination = buffer.getWritePointer (channel, position);
 
-    if (envelopeValue == 0.0f)
+        for (int i = 0; i < length; ++i)
+            destination[i] += samples[i];
+    }
+
+    if (ended)
     {
         freeVoice();
         return false;
     }
 
     return true;
+}
+
+// Both stop after the first sample whose amplitude envelope value is exactly 0: the
+// voice ends there and nothing after it is rendered.
+int BaseOscillator::renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates,
+                                       int count, bool& ended)
+{
+    // The filter's two reads per cutoff, the same getQ() and getSampleRate() take, at the
+    // moment its setCutoff() would take them.
+    FloatParameter& resonance = *audio.filterQ;
+    FloatParameter& deviceRate = *audio.deviceSampleRate;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float envelopeValue = (float) amplitudeEnvelope.tick();
+        const float input = renderWaveshape() * velocity * level;
+        inputs[i] = input * envelopeValue;
+        cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
+        resonances[i] = resonance.currentValue();
+        rates[i] = deviceRate.currentValue();
+
+        if (envelopeValue == 0.0f)
+        {
+            ended = true;
+            return i + 1;
+        }
+    }
+
+    return count;
+}
+
+int BaseOscillator::renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float envelopeValue = (float) amplitudeEnvelope.tick();
+        const float input = renderWaveshape() * velocity * level;
+        outputs[i] = filter.outputFiltered (input * envelopeValue);
+
+        if (envelopeValue == 0.0f)
+        {
+            ended = true;
+            return i + 1;
+        }
+    }
+
+    return count;
 }
 
 float BaseOscillator::sweptCutoff (float filterEnvelopeValue) const

@@ -82,7 +82,9 @@ private:
     void resetVoice();
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
-    bool renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter);
+    bool renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter);
+    int renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates, int count, bool& ended);
+    int renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended);
     void freeVoice();
 
     static void retrigger (stk::ADSR& envelope, double shortReleaseTime, double releaseTime);
