@@ -44,11 +44,30 @@ KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Aud
     centreWithSize (getWidth(), getHeight());
     setResizable (false, false);
     setVisible (true);
+    content->grabKeyboardFocus();   // so the computer keyboard plays at once
 }
 
 KAV_RadudireriApplication::MainWindow::~MainWindow()
 {
     setMenuBar (nullptr);
+}
+
+void KAV_RadudireriApplication::MainWindow::minimisationStateChanged (bool isNowMinimised)
+{
+    if (isNowMinimised)
+        if (auto* content = dynamic_cast<MainContentComponent*> (getContentComponent()))
+            content->releaseComputerKeyboard();
+}
+
+void KAV_RadudireriApplication::MainWindow::activeWindowStatusChanged()
+{
+    // Back from another window, a menu or the settings dialog: the keyboard focus goes
+    // to the content again, so the computer keyboard plays without a click first.
+    auto* content = getContentComponent();
+
+    if (isActiveWindow() && content != nullptr && ! content->hasKeyboardFocus (true)
+        && ! content->isCurrentlyBlockedByAnotherModalComponent())
+        content->grabKeyboardFocus();
 }
 
 void KAV_RadudireriApplication::MainWindow::closeButtonPressed()

@@ -27,6 +27,8 @@ public:
         ~MainWindow() override;
 
         void closeButtonPressed() override;
+        void minimisationStateChanged (bool isNowMinimised) override;
+        void activeWindowStatusChanged() override;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

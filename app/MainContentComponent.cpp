@@ -5,13 +5,24 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 MainContentComponent::MainContentComponent (Audio& a)
-    : audio (a), synthUI (a)
+    : MainContentComponent (a, PresetStates::getPresetFolderFor (
+                                   juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+{
+}
+
+MainContentComponent::MainContentComponent (Audio& a, const juce::File& presetFolder)
+    : audio (a), synthUI (a, presetFolder), computerKeyboard (a), deviceNotice (a.deviceManager, a.getDeviceStartError())
 {
     setSize (1200, 700);
     addAndMakeVisible (synthUI);
+    addChildComponent (deviceNotice);   // shows itself when there is something to say
+    setWantsKeyboardFocus (true);
 }
 
-MainContentComponent::~MainContentComponent() = default;
+MainContentComponent::~MainContentComponent()
+{
+    releaseComputerKeyboard();
+}
 
 void MainContentComponent::paint (juce::Graphics& g)
 {
@@ -21,6 +32,55 @@ void MainContentComponent::paint (juce::Graphics& g)
 void MainContentComponent::resized()
 {
     synthUI.setBounds (0, 0, getWidth(), getHeight());
+    deviceNotice.setBounds (getLocalBounds().removeFromBottom (AudioDeviceNotice::height));
+}
+
+bool MainContentComponent::keyPressed (const juce::KeyPress& key)
+{
+    // Shortcuts with Ctrl or Alt are not notes.
+    const auto modifiers = key.getModifiers();
+    if (modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
+        return false;
+
+    return computerKeyboard.keyPressed (key.getKeyCode());
+}
+
+bool MainContentComponent::keyStateChanged (bool)
+{
+    // The framework reports key releases only as a change of state, so ask which of
+    // the held keys are still down. Not at once: X's key repeat sends a release and a
+    // new press together, and the framework does not always see the press in time to
+    // drop the release. A moment later the repeated key is down again and keeps its note.
+    juce::Timer::callAfterDelay (keyReleaseSettleMs, [safeThis = juce::Component::SafePointer<MainContentComponent> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->computerKeyboard.releaseKeysNotDown ([] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); });
+    });
+
+    return false;
+}
+
+void MainContentComponent::focusLost (FocusChangeType)
+{
+    releaseIfFocusLeft();
+}
+
+void MainContentComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    releaseIfFocusLeft();
+}
+
+void MainContentComponent::releaseIfFocusLeft()
+{
+    // Focus on one of the panel's controls still brings key releases here; focus
+    // anywhere else (another window) would swallow them, so let nothing hang.
+    if (! hasKeyboardFocus (true))
+        releaseComputerKeyboard();
+}
+
+void MainContentComponent::releaseComputerKeyboard()
+{
+    computerKeyboard.releaseAll();
 }
 
 juce::StringArray MainContentComponent::getMenuBarNames()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioDeviceNotice.h"
+#include "ComputerKeyboard.h"
 #include "ui/SynthUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,16 +9,33 @@
 class Audio;
 
 /** The window's content: a white 1200 x 700 area holding the synth panel, and the
-    model of the menu bar with its single "File" menu. */
+    model of the menu bar with its single "File" menu.
+
+    It also holds the window's keyboard focus and plays the computer keyboard into the
+    engine's MIDI input; keys a focused child uses (a text box being edited) never
+    reach it. Along the bottom edge, over the panel, a line explains a silent start. */
 class MainContentComponent : public juce::Component,
                              public juce::MenuBarModel
 {
 public:
+    /** The app's content, whose presets live beside the application. */
     explicit MainContentComponent (Audio& audio);
+
+    /** Content whose presets live in the given folder, for tests. */
+    MainContentComponent (Audio& audio, const juce::File& presetFolder);
+
     ~MainContentComponent() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusLost (FocusChangeType cause) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+
+    /** Stops every note the computer keyboard holds: the window was minimised. */
+    void releaseComputerKeyboard();
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
@@ -24,14 +43,20 @@ public:
 
     static constexpr int audioPreferencesItemId = 1;
 
+    /** How long a key must stay up before its note stops. */
+    static constexpr int keyReleaseSettleMs = 30;
+
     /** Builds the device selector the "Audio Settings" dialog shows. */
     std::unique_ptr<juce::Component> createAudioSettingsComponent();
 
 private:
     void showAudioSettings();
+    void releaseIfFocusLeft();
 
     Audio& audio;
     SynthUI synthUI;
+    ComputerKeyboard computerKeyboard;
+    AudioDeviceNotice deviceNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

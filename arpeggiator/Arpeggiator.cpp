@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -125,6 +126,17 @@ void Arpeggiator::reset()
     notesChanged.store (false, std::memory_order_relaxed);
     chordArmed.store (true, std::memory_order_relaxed);
     resetPending.store (true, std::memory_order_release);
+}
+
+void Arpeggiator::setListener (Listener* l)
+{
+    listener.store (l);
+
+    // A flash that loaded the old listener counted itself in before it did (the two are
+    // sequentially consistent), so once the count is seen at 0 no call can still reach
+    // the old listener. Only this side waits; the audio thread never does.
+    while (flashesInProgress.load() != 0)
+        std::this_thread::yield();
 }
 
 void Arpeggiator::timerCallback()
@@ -306,6 +318,7 @@ void Arpeggiator::buildPattern (int type)
     if (! latch)
         latchTransferPending = true;
 
+    builtPatternType = type;
     patternPosition = 0;
 }
 
@@ -393,7 +406,7 @@ void Arpeggiator::playCurrentStep (juce::MidiBuffer& midi, int blockLength)
         return;
     }
 
-    if (notesChanged.load (std::memory_order_relaxed))
+    if (patternNeedsRebuild())
     {
         buildPattern (audio.arpeggiatorPattern->currentValue());
         notesChanged.store (false, std::memory_order_relaxed);
@@ -435,10 +448,31 @@ void Arpeggiator::playCurrentStep (juce::MidiBuffer& midi, int blockLength)
     noteOffCountdown[currentNote] = truncateToInt ((float) samplesPerStep * gate);
     needNextNote = true;
 
-    if (auto* l = listener.load (std::memory_order_acquire); l != nullptr && ! silencedThisBlock)
-        l->shouldFlash (step);
+    if (! silencedThisBlock)
+        flash (step);
 
     advanceStep();
+}
+
+bool Arpeggiator::patternNeedsRebuild() const
+{
+    // The panel queues a new pattern and then raises notesChanged directly; when the
+    // message misses this block's drain, the flag alone rebuilds with the old order. The
+    // order is therefore compared with the parameter too, and the message, drained in a
+    // later block, rebuilds again. peekValue() takes no smoothing step (none is due:
+    // the pattern follows its target at once).
+    return notesChanged.load (std::memory_order_relaxed)
+           || builtPatternType != audio.arpeggiatorPattern->peekValue();
+}
+
+void Arpeggiator::flash (int step)
+{
+    flashesInProgress.fetch_add (1);
+
+    if (auto* l = listener.load())
+        l->shouldFlash (step);
+
+    flashesInProgress.fetch_sub (1);
 }
 
 void Arpeggiator::advanceStep()

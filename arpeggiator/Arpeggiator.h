@@ -39,7 +39,11 @@ public:
     /** Any thread: returns to idle without writing MIDI. */
     void reset();
 
-    void setListener (Listener* l) { listener.store (l, std::memory_order_release); }
+    /** Message thread. Once this returns, the previous listener is never called again:
+        a flash already running on the audio thread is waited for, so a listener may
+        detach itself (pass nullptr) in its destructor while audio runs. Never call it
+        from shouldFlash itself: it would wait for its own call. */
+    void setListener (Listener* l);
 
     /** Message thread: closes the chord-capture window of latch mode at once.
 
@@ -73,6 +77,8 @@ private:
     void writeOwedNoteOffs (juce::MidiBuffer& midi, int blockLength, bool allReleased);
     void playCurrentStep (juce::MidiBuffer& midi, int blockLength);
     void advanceStep();
+    void flash (int step);
+    bool patternNeedsRebuild() const;
     void applyPendingReset();
     void clearPlayingState();
 
@@ -86,6 +92,7 @@ private:
     int noteOnCountdown[numNotes] = {};
 
     juce::Array<int> pattern;
+    int builtPatternType = 0;   // the arpeggiatorPattern value the pattern was built for
     int patternPosition = 0;
     int lastNote = -1;
     bool randomOrder = false;
@@ -110,6 +117,8 @@ private:
     std::atomic<bool> resetPending { false };
 
     std::atomic<Listener*> listener { nullptr };
+    // Flash calls running on the audio thread right now; setListener waits for 0.
+    std::atomic<int> flashesInProgress { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (Arpeggiator)
 };

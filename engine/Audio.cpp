@@ -12,6 +12,8 @@
 
 #include <stk/Stk.h>
 
+#include <cmath>
+
 namespace
 {
     constexpr int midiBufferBytes = 16 * 1024;          // room for a busy block of notes and controllers
@@ -71,6 +73,7 @@ Audio::~Audio()
     {
         deviceManager.removeAudioCallback (this);
         deviceManager.removeMidiInputDeviceCallback ({}, this);
+        jackMidiInput = nullptr;   // its thread feeds the collector, so it goes first
     }
 }
 
@@ -147,13 +150,21 @@ void Audio::createParameters()
 
 void Audio::openDevices()
 {
-    deviceManager.initialiseWithDefaultDevices (0, 2);
+    JackMidiInput::silenceJackLibrary();
+    deviceStartError = deviceManager.initialiseWithDefaultDevices (0, 2);
+
+    // The device layer says nothing when it simply found no output device at all.
+    if (deviceStartError.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
+        deviceStartError = "no audio output device was found";
+
     deviceManager.addMidiInputDeviceCallback ({}, this);
     deviceManager.addAudioCallback (this);
 
     for (const auto& input : juce::MidiInput::getAvailableDevices())
         if (input.name == keyboardName)
             deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
+
+    jackMidiInput = std::make_unique<JackMidiInput> (*this);
 }
 
 //==============================================================================
@@ -275,14 +286,14 @@ void Audio::setWaveshape (int oscillator, int waveshape)
 
 void Audio::installVoices (int oscillator, int waveshape)
 {
-    auto& synth = synthesisers[oscillator];
-    synth.clearVoices();
-    synth.clearSounds();
+    // Built first, swapped in one locked step: the audio thread sees either the old
+    // voices and sound or the new ones, so no note-on meets a strip without a voice.
+    juce::Array<juce::SynthesiserVoice*> voices;
 
     for (int i = 0; i < voicesPerOscillator; ++i)
-        synth.addVoice (createVoice (*this, oscillator, waveshape));
+        voices.add (createVoice (*this, oscillator, waveshape));
 
-    synth.addSound (createSound (waveshape));
+    synthesisers[oscillator].replaceVoicesAndSound (voices, createSound (waveshape));
 }
 
 //==============================================================================
@@ -333,7 +344,9 @@ void Audio::updateParamatersFromQueue()
                 break;
 
             case floatKind:
-                if (isValidIndex (change.id, floatParameters.size()))
+                // A smoothed parameter that takes in a NaN or an infinity never recovers,
+                // so such a message leaves the previous target in place.
+                if (isValidIndex (change.id, floatParameters.size()) && std::isfinite (change.floatValue()))
                     floatParameters.getUnchecked (change.id)->target.store (change.floatValue(), std::memory_order_relaxed);
                 break;
 

@@ -3,6 +3,7 @@
 #include "BoolParameter.h"
 #include "FloatParameter.h"
 #include "IntParameter.h"
+#include "JackMidiInput.h"
 #include "OscillatorSynthesiser.h"
 #include "ParameterQueue.h"
 #include "arpeggiator/Arpeggiator.h"
@@ -60,6 +61,13 @@ public:
     float getFloatParameterValue (int index, bool useDefault);
     int getIntParameterValue (int index, bool useDefault);
     bool getBoolParameterValue (int index, bool useDefault);
+
+    /** Why no audio output could be opened at start, as the device layer said it;
+        empty when one was opened, or when the engine was told to open none. */
+    const juce::String& getDeviceStartError() const noexcept { return deviceStartError; }
+
+    /** True while a JACK server took the synth's JACK MIDI input port. */
+    bool hasJackMidiInput() const noexcept { return jackMidiInput != nullptr && jackMidiInput->isOpen(); }
 
     /** Audio thread: applies every waiting message of parameterQueue. */
     void updateParamatersFromQueue();
@@ -134,6 +142,8 @@ private:
     void openDevices();
 
     const bool ownsDevices;
+    juce::String deviceStartError;
+    std::unique_ptr<JackMidiInput> jackMidiInput;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
     juce::MidiBuffer arrivedMidi; // likewise: what the collector hands over, before it is placed in the block
 

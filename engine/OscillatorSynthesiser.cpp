@@ -7,6 +7,84 @@ OscillatorSynthesiser::OscillatorSynthesiser()
     candidates.ensureStorageAllocated (reservedCandidates);
 }
 
+void OscillatorSynthesiser::setMinimumRenderingSubdivisionSize (int numSamples, bool shouldBeStrict) noexcept
+{
+    juce::Synthesiser::setMinimumRenderingSubdivisionSize (numSamples, shouldBeStrict);
+    minimumSubBlockSize = numSamples;
+    subBlockSubdivisionIsStrict = shouldBeStrict;
+}
+
+void OscillatorSynthesiser::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
+                                             int startSample, int numSamples)
+{
+    renderWithEvents (outputAudio, inputMidi, startSample, numSamples);
+}
+
+void OscillatorSynthesiser::renderNextBlock (juce::AudioBuffer<double>& outputAudio, const juce::MidiBuffer& inputMidi,
+                                             int startSample, int numSamples)
+{
+    renderWithEvents (outputAudio, inputMidi, startSample, numSamples);
+}
+
+template <typename FloatType>
+void OscillatorSynthesiser::renderWithEvents (juce::AudioBuffer<FloatType>& outputAudio, const juce::MidiBuffer& inputMidi,
+                                              int startSample, int numSamples)
+{
+    // The framework's sub-block rule, unchanged: an event closer than the minimum
+    // sub-block to the last split is handled without rendering in between, except that
+    // the first split of a block may be shorter (unless the subdivision is strict).
+    jassert (getSampleRate() != 0);
+    const bool hasChannels = outputAudio.getNumChannels() > 0;
+    auto event = inputMidi.findNextSamplePosition (startSample);
+    bool firstEvent = true;
+
+    const juce::ScopedLock sl (lock);
+
+    for (; numSamples > 0 && event != inputMidi.cend(); ++event)
+    {
+        const auto metadata = *event;
+        const int samplesToEvent = metadata.samplePosition - startSample;
+
+        if (samplesToEvent >= numSamples)
+            break;   // at or after the block's end: handled once, below
+
+        if (samplesToEvent < ((firstEvent && ! subBlockSubdivisionIsStrict) ? 1 : minimumSubBlockSize))
+        {
+            handleMidiEvent (metadata.getMessage());
+            continue;
+        }
+
+        firstEvent = false;
+
+        if (hasChannels)
+            renderVoices (outputAudio, startSample, samplesToEvent);
+
+        handleMidiEvent (metadata.getMessage());
+        startSample += samplesToEvent;
+        numSamples -= samplesToEvent;
+    }
+
+    if (numSamples > 0 && hasChannels)
+        renderVoices (outputAudio, startSample, numSamples);
+
+    for (; event != inputMidi.cend(); ++event)
+        handleMidiEvent ((*event).getMessage());
+}
+
+void OscillatorSynthesiser::replaceVoicesAndSound (juce::Array<juce::SynthesiserVoice*> newVoices,
+                                                   juce::SynthesiserSound* newSound)
+{
+    const juce::ScopedLock sl (lock);
+
+    clearVoices();
+    clearSounds();
+
+    for (auto* voice : newVoices)
+        addVoice (voice);
+
+    addSound (newSound);
+}
+
 juce::SynthesiserVoice* OscillatorSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
                                                                  int, int midiNoteNumber) const
 {

@@ -2,15 +2,42 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** The synthesiser of one oscillator strip: the framework's synthesiser with its own
-    note stealing, which picks exactly the voice the framework's rule picks but keeps
-    its list of candidates in storage reserved up front. The framework empties that
-    list with a call that frees its memory, so every stolen note would otherwise
-    allocate and free on the audio thread. */
+/** The synthesiser of one oscillator strip: the framework's synthesiser with three
+    mends.
+
+    Note stealing picks exactly the voice the framework's rule picks but keeps its list
+    of candidates in storage reserved up front. The framework empties that list with a
+    call that frees its memory, so every stolen note would otherwise allocate and free
+    on the audio thread.
+
+    Rendering splits the block between MIDI events as the framework does, but hands
+    every event to the voices once. The framework's loop handles an event at or after
+    the end of the block twice, so a note due exactly at the block's end (as the
+    arpeggiator writes them) would start two voices.
+
+    Voices and sound are replaced in one locked step, so a note-on can never find the
+    synthesiser half rebuilt, with no voice or no sound to play it. */
 class OscillatorSynthesiser : public juce::Synthesiser
 {
 public:
     OscillatorSynthesiser();
+
+    /** Audio thread. Renders numSamples from startSample, handling each MIDI event of
+        the block once, at its position; events at or after the block's end are handled
+        after its last sample. Hides the framework's version, which is not virtual:
+        callers hold an OscillatorSynthesiser. */
+    void renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
+                          int startSample, int numSamples);
+    void renderNextBlock (juce::AudioBuffer<double>& outputAudio, const juce::MidiBuffer& inputMidi,
+                          int startSample, int numSamples);
+
+    /** The framework keeps these settings to itself; rendering needs them too. */
+    void setMinimumRenderingSubdivisionSize (int numSamples, bool shouldBeStrict = false) noexcept;
+
+    /** Message thread. Deletes every voice and sound and installs the given ones (taking
+        ownership) under the synthesiser's lock, in one step. Build them before calling,
+        so the lock is held only for the swap. */
+    void replaceVoicesAndSound (juce::Array<juce::SynthesiserVoice*> newVoices, juce::SynthesiserSound* newSound);
 
 protected:
     /** The framework's rule: the oldest voice playing the same note; else the oldest
@@ -21,6 +48,14 @@ protected:
                                               int midiChannel, int midiNoteNumber) const override;
 
 private:
+    template <typename FloatType>
+    void renderWithEvents (juce::AudioBuffer<FloatType>& outputAudio, const juce::MidiBuffer& inputMidi,
+                           int startSample, int numSamples);
+
+    // The framework's defaults.
+    int minimumSubBlockSize = 32;
+    bool subBlockSubdivisionIsStrict = false;
+
     /** Room for a strip's eight voices with plenty to spare; more voices would still
         work, only their first steal would allocate. */
     static constexpr int reservedCandidates = 16;

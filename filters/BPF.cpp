@@ -11,3 +11,14 @@ void BPF::setCutoff (float cutoff)
     const float b0 = t.k / t.q * t.norm;
     setCoeffs (b0, 0.0f, -b0, t.a1, t.a2);
 }
+
+void BPF::feedForward (TermRun& run, int count) const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float b0 = run.k[i] / run.q[i] * run.norm[i];
+        run.b0[i] = b0;
+        run.b1[i] = 0.0f;
+        run.b2[i] = -b0;
+    }
+}

@@ -10,4 +10,7 @@ public:
     explicit BPF (Audio& audio);
 
     void setCutoff (float cutoff) override;
+
+protected:
+    void feedForward (TermRun& run, int count) const override;
 };

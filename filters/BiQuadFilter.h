@@ -51,6 +51,22 @@ public:
         return output;
     }
 
+    /** The longest stretch filterSweep() and filterSteady() take at once. */
+    static constexpr int maxRun = 64;
+
+    /** Filters `count` (at most maxRun) samples in place, setting the cutoff to cutoffs[i]
+        before sample i: the same coefficients and arithmetic as setCutoff() and
+        outputFiltered() taken in turn, but each stage for the whole stretch at once, so
+        the tangents and divisions of neighbouring samples are worked out together.
+        The caller takes the two reads setCutoff() would take for each sample, getQ()
+        then getSampleRate(), in that order, and passes their values, so that the reads
+        can run alongside its own per-sample work. */
+    void filterSweep (const float* cutoffs, const float* resonanceReads, const float* rateReads,
+                      float* samples, int count);
+
+    /** Filters `count` samples in place with the coefficients in force. */
+    void filterSteady (float* samples, int count);
+
     /** Forgets the history; the coefficients stay. */
     void clearFilter();
 
@@ -69,10 +85,27 @@ protected:
         stays valid until the next call. */
     const SharedTerms& computeSharedTerms (float cutoff);
 
+    /** The shared terms of each sample of a stretch, with the feed-forward coefficients
+        each response type derives from them. */
+    struct TermRun
+    {
+        float k[maxRun], q[maxRun], norm[maxRun], a1[maxRun], a2[maxRun];
+        float b0[maxRun], b1[maxRun], b2[maxRun];
+    };
+
+    /** Fills b0, b1 and b2 of the first `count` samples from their shared terms, with
+        exactly the arithmetic of the type's setCutoff(). */
+    virtual void feedForward (TermRun& run, int count) const = 0;
+
 private:
     static float limitResonance (float q);
     static double limitCutoff (float cutoff, double sampleRate);
+    static float tangentArgument (float cutoff, double sampleRate);
+    static void tangentArguments (const float* cutoffs, const double* sampleRates, float* arguments, int count);
     static void computeTerms (float cutoff, float q, double sampleRate, SharedTerms& terms);
+    static void finishTerms (TermRun& run, int count);
+    bool repeatsRemembered (const float* cutoffs, const float* qs, const double* sampleRates, int count) const;
+    void runRecurrence (const TermRun& run, float* samples, int count);
 
     /** The inputs and result of the last term computation. While the envelope holds the
         cutoff still (sustain, or a depth of 0) the same inputs come back sample after

@@ -10,3 +10,13 @@ void HPF::setCutoff (float cutoff)
     const auto& t = computeSharedTerms (cutoff);
     setCoeffs (t.norm, -2.0f * t.norm, t.norm, t.a1, t.a2);
 }
+
+void HPF::feedForward (TermRun& run, int count) const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        run.b0[i] = run.norm[i];
+        run.b1[i] = -2.0f * run.norm[i];
+        run.b2[i] = run.norm[i];
+    }
+}

@@ -11,3 +11,14 @@ void LPF::setCutoff (float cutoff)
     const float b0 = t.k * t.k * t.norm;
     setCoeffs (b0, 2.0f * b0, b0, t.a1, t.a2);
 }
+
+void LPF::feedForward (TermRun& run, int count) const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float b0 = run.k[i] * run.k[i] * run.norm[i];
+        run.b0[i] = b0;
+        run.b1[i] = 2.0f * b0;
+        run.b2[i] = b0;
+    }
+}

@@ -2,14 +2,34 @@
 
 #include <charconv>
 
-bool PresetFileWriter::write (const juce::ValueTree& preset, const juce::File& file)
+juce::Result PresetFileWriter::write (const juce::ValueTree& preset, const juce::File& file)
 {
     if (! preset.isValid())
-        return false;
+        return juce::Result::fail ("there is no preset to write");
 
-    // XmlElement::writeTo goes through a juce::TemporaryFile and swaps it in, and reports
-    // a failed open, write, flush or swap.
-    return toXml (preset)->writeTo (file, fileFormat());
+    if (file.isDirectory())
+        return juce::Result::fail ("is a folder");
+
+    // As XmlElement::writeTo (File) does it, but keeping the reason of a failure.
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+
+        if (! stream.openedOk())
+            return juce::Result::fail ("cannot be written (" + stream.getStatus().getErrorMessage() + ")");
+
+        toXml (preset)->writeTo (stream, fileFormat());
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return juce::Result::fail ("could not be written completely (" + stream.getStatus().getErrorMessage() + ")");
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("could not be replaced by the new version");
+
+    return juce::Result::ok();
 }
 
 juce::String PresetFileWriter::toDocument (const juce::ValueTree& preset)

@@ -15,8 +15,9 @@ class PresetFileWriter
 public:
     /** Replaces `file` with the preset in one step: the document goes to a temporary
         file beside it, which then takes the file's place, so a failed write leaves the
-        old file whole. Returns false when the tree is invalid or nothing could be written. */
-    static bool write (const juce::ValueTree& preset, const juce::File& file);
+        old file whole. Fails when the tree is invalid or nothing could be written,
+        saying why without the file name. */
+    static juce::Result write (const juce::ValueTree& preset, const juce::File& file);
 
     /** The document as it would be written to a file. */
     static juce::String toDocument (const juce::ValueTree& preset);

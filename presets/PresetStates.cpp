@@ -1,32 +1,12 @@
 #include "PresetStates.h"
 
 #include "PresetFileWriter.h"
-#include "engine/ParameterTable.h"
-
-#include <cmath>
 
 namespace
 {
     constexpr const char* floatsType = "FLOATS";
     constexpr const char* intsType = "INTS";
     constexpr const char* boolsType = "BOOLS";
-
-    // The parameters a preset stores; the engine's own records stand after them.
-    constexpr int storedFloatCount = ParameterIds::numStoredFloat;
-    constexpr int storedIntCount = ParameterIds::numStoredInt;
-    constexpr int storedBoolCount = ParameterIds::numStoredBool;
-
-    void readNames (const juce::ValueTree& templateTree, const char* childType, int storedCount,
-                    juce::Array<juce::Identifier>& names)
-    {
-        names.clearQuick();
-
-        const auto child = templateTree.getChildWithName (childType);
-        const int count = juce::jmin (child.getNumProperties(), storedCount);
-
-        for (int position = 0; position < count; ++position)
-            names.add (child.getPropertyName (position));
-    }
 
     /** Gives every named property of the child its default, in place. Properties past
         the names stand for no parameter and are dropped, so that no value the engine
@@ -42,13 +22,6 @@ namespace
 
         for (int position = 0; position < count; ++position)
             child.setProperty (names.getReference (position), defaultForPosition (position), nullptr);
-    }
-
-    /** The number of records to send for one child: its own property count, but never
-        past the names, whose positions alone say which parameter a value is for. */
-    int countToSend (const juce::ValueTree& child, const juce::Array<juce::Identifier>& names, int storedCount)
-    {
-        return juce::jmin (child.getNumProperties(), names.size(), storedCount);
     }
 
     void storeAt (juce::ValueTree& child, const juce::Array<juce::Identifier>& names, int position,
@@ -92,7 +65,10 @@ void PresetStates::load()
     zeroPresetFile = presetFolder.getChildFile ("zeroPreset.xml");
 
     if (! zeroPresetFile.existsAsFile())
+    {
+        noteLoadProblem (zeroPresetFile, "no such file, so no preset can be loaded or saved");
         return;
+    }
 
     fillIdentifiers();
 
@@ -105,15 +81,27 @@ juce::File PresetStates::getPresetFile (int index) const
     return presetFolder.getChildFile ("preset" + juce::String (index + 1) + ".xml");
 }
 
+void PresetStates::noteLoadProblem (const juce::File& file, const juce::String& reason)
+{
+    loadProblems.add (file.getFullPathName() + ": " + reason);
+}
+
 //==============================================================================
 void PresetStates::fillIdentifiers()
 {
-    readIdentifiers (readPresetFile (zeroPresetFile), floatIdentifiers, intIdentifiers, boolIdentifiers);
+    juce::ValueTree templateTree;
+    const auto read = PresetFile::read (zeroPresetFile, templateTree);
+
+    if (read.failed())
+        noteLoadProblem (zeroPresetFile, read.getErrorMessage() + ", so no preset can be loaded or saved");
+
+    PresetFile::readIdentifiers (templateTree, floatIdentifiers, intIdentifiers, boolIdentifiers);
 }
 
 bool PresetStates::fillDefault()
 {
-    defaultPreset = readPresetFile (zeroPresetFile);
+    // A template that cannot be read was reported by fillIdentifiers.
+    PresetFile::read (zeroPresetFile, defaultPreset);
 
     // Floats are kept as the float default widened to double, the form the file
     // writer prints with all its digits.
@@ -137,13 +125,17 @@ bool PresetStates::fillPresets()
 
         if (file.exists())
         {
-            presets[index] = readPresetFile (file);
+            const auto read = PresetFile::read (file, presets[index]);
 
             // A file that holds no preset (broken XML, no element, the empty file a save
-            // without template leaves) stands in as the default preset. The file itself is
-            // left alone until the user writes or initialises that preset.
-            if (! presets[index].isValid())
+            // without template leaves, anything too large or too deep) stands in as the
+            // default preset. The file itself is left alone until the user writes or
+            // initialises that preset.
+            if (read.failed())
+            {
+                noteLoadProblem (file, read.getErrorMessage() + "; the default preset takes its place");
                 presets[index] = defaultPreset.createCopy();
+            }
         }
         else
         {
@@ -161,7 +153,10 @@ bool PresetStates::fillPresets()
 bool PresetStates::savePresetToFile (int index)
 {
     if (! isPresetIndex (index))
+    {
+        lastSaveError = "there is no preset " + juce::String (index + 1) + "; the bank holds presets 1 to 16";
         return false;
+    }
 
     const auto file = getPresetFile (index);
 
@@ -172,10 +167,14 @@ bool PresetStates::savePresetToFile (int index)
         if (! file.exists())
             file.create();
 
+        lastSaveError = file.getFullPathName() + ": not saved, since the template "
+                      + zeroPresetFile.getFullPathName() + " could not be read";
         return false;
     }
 
-    return PresetFileWriter::write (presets[index], file);
+    const auto written = PresetFileWriter::write (presets[index], file);
+    lastSaveError = written ? juce::String() : file.getFullPathName() + ": " + written.getErrorMessage();
+    return written.wasOk();
 }
 
 void PresetStates::selectPreset (int index)
@@ -183,7 +182,7 @@ void PresetStates::selectPreset (int index)
     if (! isPresetIndex (index))
         return;
 
-    sendPreset (audio, presets[index], floatIdentifiers, intIdentifiers, boolIdentifiers);
+    PresetFile::sendPreset (audio, presets[index], floatIdentifiers, intIdentifiers, boolIdentifiers);
     currentPreset = index;
 }
 
@@ -252,65 +251,4 @@ juce::ValueTree PresetStates::getCurrentPreset() const
         return {};
 
     return presets[currentPreset].createCopy();
-}
-
-//==============================================================================
-juce::ValueTree PresetStates::readPresetFile (const juce::File& file)
-{
-    if (! file.existsAsFile())
-        return {};
-
-    juce::XmlDocument document (file);
-    const auto element = document.getDocumentElement (false);
-
-    if (element == nullptr)
-        return {};
-
-    return juce::ValueTree::fromXml (*element);
-}
-
-void PresetStates::readIdentifiers (const juce::ValueTree& templateTree,
-                                    juce::Array<juce::Identifier>& floatNames,
-                                    juce::Array<juce::Identifier>& intNames,
-                                    juce::Array<juce::Identifier>& boolNames)
-{
-    readNames (templateTree, floatsType, storedFloatCount, floatNames);
-    readNames (templateTree, intsType, storedIntCount, intNames);
-    readNames (templateTree, boolsType, storedBoolCount, boolNames);
-}
-
-void PresetStates::sendPreset (Audio& audio, const juce::ValueTree& preset,
-                               const juce::Array<juce::Identifier>& floatNames,
-                               const juce::Array<juce::Identifier>& intNames,
-                               const juce::Array<juce::Identifier>& boolNames)
-{
-    auto& queue = audio.parameterQueue;
-    queue.push (ParameterChange::forBool (ParameterIds::resetRequest, true));
-
-    const auto floats = preset.getChildWithName (floatsType);
-    const int floatCount = countToSend (floats, floatNames, storedFloatCount);
-
-    for (int p = 0; p < floatCount; ++p)
-    {
-        auto value = (float) floats[floatNames.getReference (p)];
-
-        // "nan" and "inf" parse as numbers, and a smoothed parameter that takes one in
-        // never recovers; the default keeps the sound playable.
-        if (! std::isfinite (value))
-            value = audio.getFloatParameterValue (p, true);
-
-        queue.push (ParameterChange::forFloat (p, value));
-    }
-
-    const auto ints = preset.getChildWithName (intsType);
-    const int intCount = countToSend (ints, intNames, storedIntCount);
-
-    for (int p = 0; p < intCount; ++p)
-        queue.push (ParameterChange::forInt (audio.intIdOffset + p, (int) ints[intNames.getReference (p)]));
-
-    const auto bools = preset.getChildWithName (boolsType);
-    const int boolCount = countToSend (bools, boolNames, storedBoolCount);
-
-    for (int p = 0; p < boolCount; ++p)
-        queue.push (ParameterChange::forBool (audio.boolIdOffset + p, (bool) bools[boolNames.getReference (p)]));
 }

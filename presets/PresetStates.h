@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PresetFile.h"
 #include "engine/Audio.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -35,12 +36,14 @@ public:
     bool fillDefault();
 
     /** Loads the sixteen preset files and creates every missing one from the default
-        preset. A file that cannot be read as a preset is taken as the default preset
-        in memory and left on disk as it is. Returns whether all sixteen are valid. */
+        preset. A file that cannot be read as a preset (see PresetFile::read) is taken as
+        the default preset in memory, left on disk as it is and named in the load
+        problems. Returns whether all sixteen are valid. */
     bool fillPresets();
 
     /** Writes preset `index` to its file. Returns false when nothing was saved: an index
-        outside 0..15, no preset to write (no template), or a failed write. */
+        outside 0..15, no preset to write (no template), or a failed write; the last
+        save error then says why. */
     bool savePresetToFile (int index);
 
     /** Sends preset `index` to the engine and makes it the current preset. An index
@@ -55,8 +58,8 @@ public:
         Sends nothing. Returns the save's result. */
     bool initPreset (int index);
 
-    /** One line per preset file that could not be read when the store loaded, naming
-        the file and what was wrong; empty when every file was read. */
+    /** One line per preset file (or template) that could not be read when the store
+        loaded, naming the file and what was wrong; empty when every file was read. */
     juce::StringArray getLoadProblems() const { return loadProblems; }
 
     /** Why the last save failed, naming the file; empty after a save that worked. */
@@ -69,34 +72,10 @@ public:
         ancestor folder of the application file (the bundle, or the executable). */
     static juce::File getPresetFolderFor (const juce::File& applicationFile);
 
-    //==========================================================================
-    // The steps that apply one preset file to an engine, shared with tools that work
-    // without a preset folder.
-
-    /** The file parsed into a preset tree, or an invalid tree when the file is missing,
-        is not well-formed XML or holds no element. */
-    static juce::ValueTree readPresetFile (const juce::File& file);
-
-    /** Fills the three names arrays from a template tree, in template order. Names past
-        the parameters a preset stores (15 floats, 16 ints, 14 bools) are left out, since
-        no preset value belongs to them. An invalid tree gives empty arrays. */
-    static void readIdentifiers (const juce::ValueTree& templateTree,
-                                 juce::Array<juce::Identifier>& floatNames,
-                                 juce::Array<juce::Identifier>& intNames,
-                                 juce::Array<juce::Identifier>& boolNames);
-
-    /** Writes `resetRequest` and then one record per property of the preset into the
-        engine's parameterQueue: floats, ints, bools, each in name order. A child's
-        positions past the names are not sent; a name the preset lacks is sent as 0 or
-        false; a float that is not a finite number is sent as the parameter's default. */
-    static void sendPreset (Audio& audio, const juce::ValueTree& preset,
-                            const juce::Array<juce::Identifier>& floatNames,
-                            const juce::Array<juce::Identifier>& intNames,
-                            const juce::Array<juce::Identifier>& boolNames);
-
 private:
     void load();
     juce::File getPresetFile (int index) const;
+    void noteLoadProblem (const juce::File& file, const juce::String& reason);
     void storeSnapshotValue (const ParameterChange& change, juce::ValueTree& floats,
                              juce::ValueTree& ints, juce::ValueTree& bools);
 

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config ccache
     juce-modules-source libstk-dev libgtest-dev libbenchmark-dev
-    libjack-jackd2-dev
-    fonts-dejavu-core xvfb xauth xdotool twm xfonts-base imagemagick jackd2 valgrind
+    libjack-jackd2-dev libexpat1-dev librtmidi-dev
+    clang-14 libclang-rt-14-dev
+    fonts-dejavu-core xvfb xauth xdotool twm xfonts-base x11-utils imagemagick jackd2 valgrind
 )
 
 missing=()

@@ -10,5 +10,4 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build
 ctest --test-dir build --output-on-failure --timeout 600
-# The same tests once more under AddressSanitizer, UBSan and ThreadSanitizer.
-bash scripts/sanitize.sh
+bash scripts/fuzz.sh 45

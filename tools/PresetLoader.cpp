@@ -1,53 +1,23 @@
 #include "PresetLoader.h"
 
 #include "TemplatePresetText.h"
-#include "presets/PresetStates.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetValue.h"
+#include "presets/PresetXmlReader.h"
 
-namespace
-{
-    bool isNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-        return trimmed.isNotEmpty()
-            && trimmed.containsOnly ("0123456789+-.eE")
-            && trimmed.containsAnyOf ("0123456789")
-            && std::isfinite (trimmed.getDoubleValue());
-    }
-
-    bool isBoolWord (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-        return trimmed.equalsIgnoreCase ("true") || trimmed.equalsIgnoreCase ("false");
-    }
-
-    juce::String describeUnreadable (const juce::File& file)
-    {
-        if (file.isDirectory())
-            return "is a folder, not a preset file";
-
-        return file.exists() ? "cannot be read" : "no such file";
-    }
-
-    juce::String describeUnparsable (const juce::File& file)
-    {
-        juce::XmlDocument document (file);
-        document.getDocumentElement();
-        const auto error = document.getLastParseError();
-        return "not a preset file (" + (error.isNotEmpty() ? "bad XML: " + error : juce::String ("no XML element")) + ")";
-    }
-}
+#include <cstring>
 
 const PresetLoader::Names& PresetLoader::templateNames()
 {
     static const Names names = []
     {
         Names n;
-        const auto element = juce::XmlDocument::parse (juce::String::fromUTF8 (templatePresetText));
-        jassert (element != nullptr);   // the template is part of the build
+        juce::ValueTree templateTree;
+        const auto parsed = PresetXmlReader::parse (templatePresetText, std::strlen (templatePresetText), templateTree);
+        jassert (parsed.wasOk());   // the template is part of the build
+        juce::ignoreUnused (parsed);
 
-        if (element != nullptr)
-            PresetStates::readIdentifiers (juce::ValueTree::fromXml (*element), n.floats, n.ints, n.bools);
-
+        PresetFile::readIdentifiers (templateTree, n.floats, n.ints, n.bools);
         return n;
     }();
 
@@ -56,19 +26,16 @@ const PresetLoader::Names& PresetLoader::templateNames()
 
 juce::Result PresetLoader::read (const juce::File& file, juce::ValueTree& preset)
 {
-    if (! file.existsAsFile() || ! juce::FileInputStream (file).openedOk())
-        return juce::Result::fail (describeUnreadable (file));
+    const auto readResult = PresetFile::read (file, preset);
 
-    preset = PresetStates::readPresetFile (file);
-
-    if (! preset.isValid())
-        return juce::Result::fail (describeUnparsable (file));
+    if (readResult.failed())
+        return readResult;
 
     const auto& names = templateNames();
 
-    for (const auto& group : { checkGroup (preset, "FLOATS", names.floats, false),
-                               checkGroup (preset, "INTS", names.ints, false),
-                               checkGroup (preset, "BOOLS", names.bools, true) })
+    for (const auto& group : { checkGroup (preset, "FLOATS", names.floats, ValueKind::floatValue),
+                               checkGroup (preset, "INTS", names.ints, ValueKind::intValue),
+                               checkGroup (preset, "BOOLS", names.bools, ValueKind::boolValue) })
         if (group.failed())
             return group;
 
@@ -76,7 +43,7 @@ juce::Result PresetLoader::read (const juce::File& file, juce::ValueTree& preset
 }
 
 juce::Result PresetLoader::checkGroup (const juce::ValueTree& preset, const char* groupName,
-                                       const juce::Array<juce::Identifier>& names, bool allowWords)
+                                       const juce::Array<juce::Identifier>& names, ValueKind kind)
 {
     const auto group = preset.getChildWithName (groupName);
 
@@ -88,10 +55,16 @@ juce::Result PresetLoader::checkGroup (const juce::ValueTree& preset, const char
         if (! group.hasProperty (name))
             return juce::Result::fail ("malformed preset: " + juce::String (groupName) + " has no " + name.toString());
 
-        const auto text = group[name].toString();
+        const auto& value = group[name];
+        const bool isFloat = kind == ValueKind::floatValue, isInt = kind == ValueKind::intValue;
+        const bool readable = isFloat ? PresetValue::readFloat (value).has_value()
+                            : isInt   ? PresetValue::readInt (value).has_value()
+                                      : PresetValue::readBool (value).has_value();
 
-        if (! isNumber (text) && ! (allowWords && isBoolWord (text)))
-            return juce::Result::fail ("malformed preset: " + name.toString() + " is " + text.quoted() + ", not a number");
+        if (! readable)
+            return juce::Result::fail ("malformed preset: " + name.toString() + " is " + value.toString().quoted() + ", "
+                                       + (isFloat ? "not a number" : isInt ? "not a whole number"
+                                                                           : "neither a whole number nor true or false"));
     }
 
     return juce::Result::ok();
@@ -100,15 +73,6 @@ juce::Result PresetLoader::checkGroup (const juce::ValueTree& preset, const char
 void PresetLoader::apply (Audio& audio, const juce::ValueTree& preset)
 {
     const auto& names = templateNames();
-    PresetStates::sendPreset (audio, preset, names.floats, names.ints, names.bools);
-
-    const auto ints = preset.getChildWithName ("INTS");
-
-    for (int k = 0; k < Audio::numOscillators; ++k)
-    {
-        const int waveshape = ints["oscWaveshape" + juce::String (k + 1)];
-
-        if (waveshape != audio.oscWaveshape[k]->target.load (std::memory_order_relaxed))
-            audio.setWaveshape (k, waveshape);
-    }
+    PresetFile::sendPreset (audio, preset, names.floats, names.ints, names.bools);
+    PresetFile::installWaveshapes (audio, preset, names.ints);
 }

@@ -24,13 +24,17 @@ juce::Result RenderJob::failWith (const juce::File& file, const juce::String& re
     return juce::Result::fail (file.getFullPathName() + ": " + reason);
 }
 
+juce::Result RenderJob::interrupted() const
+{
+    return juce::Result::fail ("interrupted; " + options.outputFile.getFullPathName() + " was not written");
+}
+
 juce::Result RenderJob::run()
 {
     const double startTime = juce::Time::getMillisecondCounterHiRes();
-    const double sampleRate = options.sampleRate;
 
     MidiTimeline timeline;
-    const auto loaded = timeline.load (options.midiFile, sampleRate);
+    const auto loaded = timeline.load (options.midiFile, options.sampleRate);
 
     if (loaded.failed())
         return failWith (options.midiFile, loaded.getErrorMessage());
@@ -45,7 +49,29 @@ juce::Result RenderJob::run()
             return failWith (options.presetFile, read.getErrorMessage());
     }
 
+    if (stopRequested())
+        return interrupted();
+
     WavOutputFile output (options.outputFile);
+
+    if (onUnfinishedFile != nullptr)
+        onUnfinishedFile (output.getTemporaryFile());
+
+    auto result = renderInto (output, timeline, preset);
+    output.discard();
+
+    if (onUnfinishedFile != nullptr)
+        onUnfinishedFile ({});
+
+    if (result.wasOk())
+        summary.wallSeconds = secondsSince (startTime);
+
+    return result;
+}
+
+juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset)
+{
+    const double sampleRate = options.sampleRate;
     const auto opened = output.open (sampleRate, OfflineAudioDevice::numOutputChannels);
 
     if (opened.failed())
@@ -62,8 +88,8 @@ juce::Result RenderJob::run()
 
     for (juce::int64 start = 0; start < totalSamples; start += options.blockSize)
     {
-        if (shouldStop != nullptr && shouldStop())
-            return juce::Result::fail ("interrupted; " + options.outputFile.getFullPathName() + " was not written");
+        if (stopRequested())
+            return interrupted();
 
         const int numSamples = (int) std::min<juce::int64> (options.blockSize, totalSamples - start);
         timeline.fillBlock (start, numSamples, blockMidi);
@@ -78,13 +104,15 @@ juce::Result RenderJob::run()
     if (renderer.producedNonFiniteSample())
         return failWith (options.outputFile, "not written: the engine produced a non-finite sample");
 
+    if (stopRequested())
+        return interrupted();
+
     const auto committed = output.commit();
 
     if (committed.failed())
         return failWith (options.outputFile, committed.getErrorMessage());
 
     summary.renderedSeconds = (double) totalSamples / sampleRate;
-    summary.wallSeconds = secondsSince (startTime);
     summary.peakLevel = renderer.getPeakLevel();
     return juce::Result::ok();
 }

@@ -2,7 +2,12 @@
 
 #include "RenderOptions.h"
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <functional>
+
+class MidiTimeline;
+class WavOutputFile;
 
 /** One bounce: reads the MIDI file (and the preset, if any), renders it through an
     offline engine block by block and writes the WAV file, which appears only when
@@ -22,8 +27,13 @@ public:
     /** Called after every block with the fraction rendered so far. */
     std::function<void (double)> onProgress;
 
-    /** Asked before every block; returning true abandons the render, writing nothing. */
+    /** Asked before every block and between the steps around the blocks; returning
+        true abandons the render, writing nothing. */
     std::function<bool()> shouldStop;
+
+    /** Told the temporary file the samples go to while it may exist, then juce::File()
+        once it is gone or has become the output file. */
+    std::function<void (const juce::File&)> onUnfinishedFile;
 
     juce::Result run();
 
@@ -33,6 +43,9 @@ public:
     static juce::String describe (const Summary& summary);
 
 private:
+    bool stopRequested() const { return shouldStop != nullptr && shouldStop(); }
+    juce::Result interrupted() const;
+    juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset);
     static juce::Result failWith (const juce::File& file, const juce::String& reason);
 
     const RenderOptions options;

@@ -2,23 +2,16 @@
 // file, without an audio device and as fast as the machine allows.
 
 #include "ProgressDisplay.h"
+#include "RenderInterruption.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
 #include <juce_events/juce_events.h>
 
-#include <csignal>
 #include <iostream>
 
 namespace
 {
-    volatile std::sig_atomic_t stopRequested = 0;
-
-    void requestStop (int)
-    {
-        stopRequested = 1;
-    }
-
     int reportError (const juce::String& message)
     {
         std::cerr << "kav_render: " << message << std::endl;
@@ -48,24 +41,28 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    // Ctrl-C or SIGTERM stops the render and leaves no output file behind.
+    RenderInterruption::install();
+
     // The arpeggiator's chord timer and the framework's singletons expect a message
     // manager; none of its messages are needed for rendering.
     juce::ScopedJuceInitialiser_GUI framework;
 
-    // Ctrl-C lets the current block finish, then leaves no output file behind.
-    std::signal (SIGINT, requestStop);
-    std::signal (SIGTERM, requestStop);
-
     ProgressDisplay progress (stderr);
     RenderJob job (options);
     job.onProgress = [&progress] (double fraction) { progress.update (fraction); };
-    job.shouldStop = [] { return stopRequested != 0; };
+    job.shouldStop = [] { return RenderInterruption::requested(); };
+    job.onUnfinishedFile = [] (const juce::File& file) { RenderInterruption::setUnfinishedFile (file); };
 
     const auto result = job.run();
+    RenderInterruption::finished();
     progress.finish();
 
     if (result.failed())
-        return reportError (result.getErrorMessage());
+    {
+        reportError (result.getErrorMessage());
+        return RenderInterruption::requested() ? 128 + RenderInterruption::signalNumber() : 1;
+    }
 
     std::cout << RenderJob::describe (job.getSummary()) << std::endl;
     return 0;

@@ -36,6 +36,13 @@ WavOutputFile::~WavOutputFile()
     writer.reset();             // closes the stream before the temporary file is deleted
 }
 
+void WavOutputFile::discard()
+{
+    writer.reset();
+    stream = nullptr;
+    temporary.deleteTemporaryFile();
+}
+
 juce::Result WavOutputFile::open (double sampleRate, int numChannels)
 {
     if (destination.isDirectory())

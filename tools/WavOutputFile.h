@@ -24,6 +24,13 @@ public:
         into place. */
     juce::Result commit();
 
+    /** Closes and deletes the temporary file unless commit() has moved it into place;
+        the destructor does the same. */
+    void discard();
+
+    /** Where the samples go until commit(). */
+    juce::File getTemporaryFile() const { return temporary.getFile(); }
+
 private:
     juce::File destination;
     juce::TemporaryFile temporary;

@@ -35,7 +35,9 @@ BaseOscillator::BaseOscillator (Audio& a, int k)
       oscillator (juce::jlimit (0, Audio::numOscillators - 1, k)),
       lowPass (a),
       highPass (a),
-      bandPass (a)
+      bandPass (a),
+      amplitudeReleaseTime (usableTime (a.aRelease->defaultValue)),
+      filterReleaseTime (usableTime (a.fRelease->defaultValue))
 {
 }
 
@@ -46,11 +48,11 @@ void BaseOscillator::startNote (int midiNoteNumber, float newVelocity, juce::Syn
     frequencyNeedsUpdate = true;
     velocity = newVelocity;
 
-    retrigger (amplitudeEnvelope, amplitudeRetriggerRelease);
-    retrigger (filterEnvelope, filterRetriggerRelease);
+    retrigger (amplitudeEnvelope, amplitudeRetriggerRelease, amplitudeReleaseTime);
+    retrigger (filterEnvelope, filterRetriggerRelease, filterReleaseTime);
 }
 
-void BaseOscillator::retrigger (stk::ADSR& envelope, double shortReleaseTime)
+void BaseOscillator::retrigger (stk::ADSR& envelope, double shortReleaseTime, double releaseTime)
 {
     // A sounding envelope is sent to release first: that sets its target to 0, so the
     // key-on below attacks towards 1 again from wherever the level stands, without a jump.
@@ -58,6 +60,13 @@ void BaseOscillator::retrigger (stk::ADSR& envelope, double shortReleaseTime)
     {
         envelope.setReleaseTime (shortReleaseTime);
         envelope.keyOff();
+        envelope.keyOn();
+
+        // The short time serves that key-off only. STK keeps it for the next one, so a
+        // stop arriving before the next block refreshes the times would fall to 0 in a
+        // single sample: a click. The parameters' release time goes back at once.
+        envelope.setReleaseTime (releaseTime);
+        return;
     }
 
     envelope.keyOn();
@@ -74,7 +83,7 @@ void BaseOscillator::stopNote (float, bool)
 void BaseOscillator::updateParameters()
 {
     level = audio.oscLevel[oscillator]->currentValue();
-    readEnvelopeTimes (amplitudeEnvelope, *audio.aAttack, *audio.aDecay, *audio.aSustain, *audio.aRelease);
+    amplitudeReleaseTime = readEnvelopeTimes (amplitudeEnvelope, *audio.aAttack, *audio.aDecay, *audio.aSustain, *audio.aRelease);
 
     filterType = audio.filterType->currentValue();
     baseCutoff = (float) audio.filterCutoff->currentValue();
@@ -91,7 +100,7 @@ void BaseOscillator::updateParameters()
         depthPositive = depth > 0.0f;
     }
 
-    readEnvelopeTimes (filterEnvelope, *audio.fAttack, *audio.fDecay, *audio.fSustain, *audio.fRelease);
+    filterReleaseTime = readEnvelopeTimes (filterEnvelope, *audio.fAttack, *audio.fDecay, *audio.fSustain, *audio.fRelease);
 
     const int previousOctave = octave;
     const float previousDetune = detune;
@@ -104,8 +113,8 @@ void BaseOscillator::updateParameters()
     resetPending = audio.voiceResetPending->currentValue();
 }
 
-void BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
-                                        FloatParameter& sustain, FloatParameter& release)
+double BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
+                                          FloatParameter& sustain, FloatParameter& release)
 {
     // Read in this order whatever happens next: the reads step the shared records.
     const double attackTime = usableTime (attack.currentValue());
@@ -116,7 +125,7 @@ void BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& att
     if (envelope.getState() != stk::ADSR::RELEASE)
     {
         envelope.setAllTimes (attackTime, decayTime, sustainLevel, releaseTime);
-        return;
+        return releaseTime;
     }
 
     // STK derives a release rate from the sustain level, not from the level at key-off.
@@ -126,6 +135,7 @@ void BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& att
     envelope.setAttackTime (attackTime);
     envelope.setSustainLevel (sustainLevel);
     envelope.setDecayTime (decayTime);
+    return releaseTime;
 }
 
 //==============================================================================
@@ -144,15 +154,29 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
 
     // The filter type only changes at a block start, so the filter is looked up once.
     auto& filter = selectedFilter();
+    const int end = startSample + numSamples;
 
-    for (int position = startSample; position < startSample + numSamples; ++position)
-        if (! renderSample (buffer, position, filter))
+    // A voice the synthesiser counts as free must add nothing. Its envelope stands at 0,
+    // but its filter still holds the last samples of its note, and the one sample the
+    // free voice renders per block would let that memory out: sound the synthesiser
+    // knows nothing of. It still renders that sample, so the parameter reads stay the same.
+    if (! isVoiceActive())
+        filter.clearFilter();
+
+    for (int position = startSample; position < end; position += BiQuadFilter::maxRun)
+        if (! renderRun (buffer, position, std::min (BiQuadFilter::maxRun, end - position), filter))
             break;
 }
 
 void BaseOscillator::resetVoice()
 {
-    clearCurrentNote();
+    // Only a silent voice is freed. A note started in this very block (a preset chosen
+    // while a key goes down) or a release still running keeps its voice, which frees
+    // itself when its envelope reaches 0; freed now, it would sound on unseen, and its
+    // note-off would find no voice to stop.
+    if (amplitudeEnvelope.getState() == stk::ADSR::IDLE)
+        clearCurrentNote();
+
     resetSTKGen();
 
     auto& filter = selectedFilter();
@@ -181,26 +205,92 @@ void BaseOscillator::updateFrequency()
     frequencyNeedsUpdate = false;
 }
 
-bool BaseOscillator::renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter)
+bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter)
 {
-    const float envelopeValue = (float) amplitudeEnvelope.tick();
-    const float input = renderWaveshape() * velocity * level;
+    // A stretch at a time: the per-sample chains (envelopes, waveshape, a steady filter)
+    // run together so the processor can overlap them, while a moving filter takes the
+    // whole stretch at once and works out neighbouring coefficients together. Every
+    // sample and every parameter read comes out as it would sample by sample.
+    float samples[BiQuadFilter::maxRun];
+    bool ended = false;
+    int length;
 
     if (filterFollowsEnvelope)
-        filter.setCutoff (sweptCutoff ((float) filterEnvelope.tick()));
+    {
+        float cutoffs[BiQuadFilter::maxRun], resonances[BiQuadFilter::maxRun], rates[BiQuadFilter::maxRun];
+        length = renderSweepInputs (samples, cutoffs, resonances, rates, count, ended);
+        filter.filterSweep (cutoffs, resonances, rates, samples, length);
+    }
+    else
+    {
+        length = renderSteadyOutputs (samples, count, filter, ended);
+    }
 
-    const float output = guardOutput (filter.outputFiltered (input * envelopeValue));
+    for (int i = 0; i < length; ++i)
+        samples[i] = guardOutput (samples[i]);
 
     for (int channel = buffer.getNumChannels(); --channel >= 0;)
-        buffer.addSample (channel, position, output);
+    {
+        float* destination = buffer.getWritePointer (channel, position);
 
-    if (envelopeValue == 0.0f)
+        for (int i = 0; i < length; ++i)
+            destination[i] += samples[i];
+    }
+
+    if (ended)
     {
         freeVoice();
         return false;
     }
 
     return true;
+}
+
+// Both stop after the first sample whose amplitude envelope value is exactly 0: the
+// voice ends there and nothing after it is rendered.
+int BaseOscillator::renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates,
+                                       int count, bool& ended)
+{
+    // The filter's two reads per cutoff, the same getQ() and getSampleRate() take, at the
+    // moment its setCutoff() would take them.
+    FloatParameter& resonance = *audio.filterQ;
+    FloatParameter& deviceRate = *audio.deviceSampleRate;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const float envelopeValue = (float) amplitudeEnvelope.tick();
+        const float input = renderWaveshape() * velocity * level;
+        inputs[i] = input * envelopeValue;
+        cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
+        resonances[i] = resonance.currentValue();
+        rates[i] = deviceRate.currentValue();
+
+        if (envelopeValue == 0.0f)
+        {
+            ended = true;
+            return i + 1;
+        }
+    }
+
+    return count;
+}
+
+int BaseOscillator::renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float envelopeValue = (float) amplitudeEnvelope.tick();
+        const float input = renderWaveshape() * velocity * level;
+        outputs[i] = filter.outputFiltered (input * envelopeValue);
+
+        if (envelopeValue == 0.0f)
+        {
+            ended = true;
+            return i + 1;
+        }
+    }
+
+    return count;
 }
 
 float BaseOscillator::sweptCutoff (float filterEnvelopeValue) const

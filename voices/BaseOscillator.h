@@ -76,15 +76,23 @@ protected:
 
 private:
     BiQuadFilter& selectedFilter();
-    void readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
-                            FloatParameter& sustain, FloatParameter& release);
+    /** Returns the release time read, in seconds. */
+    double readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
+                              FloatParameter& sustain, FloatParameter& release);
     void resetVoice();
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
-    bool renderSample (juce::AudioBuffer<float>& buffer, int position, BiQuadFilter& filter);
+    bool renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter);
+    int renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates, int count, bool& ended);
+    int renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended);
     void freeVoice();
 
-    static void retrigger (stk::ADSR& envelope, double shortReleaseTime);
+    static void retrigger (stk::ADSR& envelope, double shortReleaseTime, double releaseTime);
+
+    // The release times last read from the parameters, in seconds, for a retrigger to
+    // put back.
+    double amplitudeReleaseTime;
+    double filterReleaseTime;
 
     // STK's rate when the generator was last tuned; a device of another rate retunes it.
     double generatorSampleRate = 0.0;

@@ -1,5 +1,8 @@
+#include "app/KAV_RadudireriApplication.h"
 #include "app/MainContentComponent.h"
 #include "engine/Audio.h"
+#include "support/SignalChecks.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +11,58 @@ namespace
     struct ContentFixture : ::testing::Test
     {
         Audio audio { Audio::Devices::none };
-        MainContentComponent content { audio };
+        testrig::TemporaryFolder presetFolder;
+        MainContentComponent content { audio, presetFolder.folder };
     };
+
+    /** Runs the engine's audio block for `seconds`, as a device at its default rate would. */
+    juce::AudioBuffer<float> render (Audio& audio, double seconds)
+    {
+        constexpr int block = 512;
+        const int total = (int) (seconds * audio.deviceSampleRate->target.load());
+        juce::AudioBuffer<float> out (2, total + block);
+
+        for (int start = 0; start < total; start += block)
+        {
+            float* channels[] = { out.getWritePointer (0, start), out.getWritePointer (1, start) };
+            audio.processBlock (channels, 2, block, nullptr);
+        }
+
+        out.setSize (2, total, true);
+        return out;
+    }
+
+    bool isSilent (const juce::AudioBuffer<float>& sound)
+    {
+        return sound.getMagnitude (0, sound.getNumSamples()) < 1.0e-4f;
+    }
+
+    /** Shows the content in a window of its own and gives it the keyboard focus. */
+    bool showWithFocus (juce::Component& component)
+    {
+        component.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        component.setVisible (true);
+
+        for (int i = 0; i < 50 && ! component.hasKeyboardFocus (true); ++i)
+        {
+            component.grabKeyboardFocus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        }
+
+        return component.hasKeyboardFocus (true);
+    }
 }
 
 TEST_F (ContentFixture, IsAWhite1200By700AreaWithThePanelFillingIt)
 {
     EXPECT_EQ (content.getWidth(), 1200);
     EXPECT_EQ (content.getHeight(), 700);
-    ASSERT_EQ (content.getNumChildComponents(), 1);
+    ASSERT_GE (content.getNumChildComponents(), 1);
     EXPECT_EQ (content.getChildComponent (0)->getBounds(), content.getLocalBounds());
+
+    // The only other child is the silent-start notice, hidden: this engine opened no device.
+    for (int i = 1; i < content.getNumChildComponents(); ++i)
+        EXPECT_FALSE (content.getChildComponent (i)->isVisible());
 
     const auto snapshot = content.createComponentSnapshot (content.getLocalBounds());
     for (auto [x, y] : { std::pair { 0, 0 }, { 1199, 699 }, { 1199, 1 } })
@@ -78,4 +123,74 @@ TEST_F (ContentFixture, OtherMenuItemsDoNothing)
     content.menuItemSelected (2, 0);
     content.menuItemSelected (1, 1);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+//==============================================================================
+TEST_F (ContentFixture, ComputerKeyboardPlaysIntoTheEngineAndFocusLossStopsIt)
+{
+    using namespace SignalChecks;
+    const double rate = audio.deviceSampleRate->target.load();
+
+    EXPECT_TRUE (content.getWantsKeyboardFocus());
+    EXPECT_FALSE (content.keyPressed (juce::KeyPress ('h', juce::ModifierKeys::ctrlModifier, 0)))
+        << "shortcuts are not notes";
+    EXPECT_TRUE (isSilent (render (audio, 0.2)));
+
+    ASSERT_TRUE (content.keyPressed (juce::KeyPress ('h')));
+    const auto held = render (audio, 0.5);
+    EXPECT_NEAR (measureFrequency (held, rate, (int) (0.2 * rate), held.getNumSamples()), 440.0, 0.5);
+
+    // The content never had the focus here, so its loss leaves nothing to keep it.
+    content.focusLost (juce::Component::focusChangedDirectly);
+    render (audio, 0.5);                        // the default release is 0.1 s
+    EXPECT_TRUE (isSilent (render (audio, 0.2)));
+}
+
+TEST_F (ContentFixture, ATextBoxBeingEditedKeepsItsKeys)
+{
+    juce::TextEditor textBox;
+    content.addAndMakeVisible (textBox);
+    textBox.setBounds (10, 10, 100, 24);
+
+    ASSERT_TRUE (showWithFocus (content));
+    auto* window = content.getPeer();
+    ASSERT_NE (window, nullptr);
+
+    textBox.grabKeyboardFocus();
+    ASSERT_TRUE (textBox.hasKeyboardFocus (false));
+    window->handleKeyPress (juce::KeyPress ('h', {}, 'h'));
+    EXPECT_EQ (textBox.getText(), "h");
+    EXPECT_TRUE (isSilent (render (audio, 0.3)));
+
+    // Back on the content, the same key plays.
+    content.grabKeyboardFocus();
+    window->handleKeyPress (juce::KeyPress ('h', {}, 'h'));
+    EXPECT_EQ (textBox.getText(), "h");
+    EXPECT_FALSE (isSilent (render (audio, 0.3)));
+
+    content.removeFromDesktop();
+}
+
+TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)
+{
+    Audio audio { Audio::Devices::none };
+
+    {
+        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio);
+        auto* content = dynamic_cast<MainContentComponent*> (window.getContentComponent());
+        ASSERT_NE (content, nullptr);
+
+        ASSERT_TRUE (content->keyPressed (juce::KeyPress ('h')));
+        EXPECT_FALSE (isSilent (render (audio, 0.3)));
+
+        window.minimisationStateChanged (true);
+        render (audio, 0.5);
+        EXPECT_TRUE (isSilent (render (audio, 0.2))) << "minimised with a key down";
+
+        ASSERT_TRUE (content->keyPressed (juce::KeyPress ('j')));
+        EXPECT_FALSE (isSilent (render (audio, 0.3)));
+    }   // the window closes with J down
+
+    render (audio, 0.5);
+    EXPECT_TRUE (isSilent (render (audio, 0.2))) << "closed with a key down";
 }

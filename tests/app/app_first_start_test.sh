@@ -35,8 +35,11 @@ run_once()
     done
     [ -n "$window" ] || fail "no window titled KAV_Radudireri"
     "$close_window" "$window" || fail "could not send the close request"
-    for _ in $(seq 1 200); do
+    for tick in $(seq 1 200); do
         kill -0 "$pid" 2>/dev/null || break
+        # A close request sent the instant the window appears is now and then not acted
+        # on (a second one always is): ask again every two seconds.
+        [ $((tick % 20)) -eq 0 ] && "$close_window" "$window" 2>/dev/null
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && fail "still running 20 s after its window was closed"

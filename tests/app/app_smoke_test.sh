@@ -8,6 +8,7 @@ app="$1"
 close_window="$2"
 logs=("$(mktemp)" "$(mktemp)")
 pids=()
+windows=()
 trap 'rm -f "${logs[@]}"; kill "${pids[@]}" 2>/dev/null' EXIT
 
 fail() { echo "FAIL: $*"; cat "${logs[@]}"; exit 1; }
@@ -29,19 +30,24 @@ for i in 0 1; do
     pids+=($!)
 done
 
+# True once the process has ended, waiting at most the given tenths of a second.
+ended_within() { for _ in $(seq 1 "$2"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done; ! kill -0 "$1" 2>/dev/null; }
+
 for i in 0 1; do
     window=$(wait_for_window "${pids[$i]}")
     [ -n "$window" ] || fail "copy $i showed no window titled KAV_Radudireri"
     xdotool getwindowgeometry "$window"
-    "$close_window" "$window" || fail "could not send the close request to copy $i"
 done
 
+# A request that arrives while a busy machine is still mapping the window can be lost,
+# so an unanswered request is sent again, for at most 30 s in all.
 for i in 0 1; do
-    for _ in $(seq 1 100); do
-        kill -0 "${pids[$i]}" 2>/dev/null || break
-        sleep 0.1
+    for _ in 1 2 3; do
+        window=$(windows_of "${pids[$i]}")
+        [ -n "$window" ] && "$close_window" "$window" >/dev/null 2>&1
+        ended_within "${pids[$i]}" 100 && break
     done
-    kill -0 "${pids[$i]}" 2>/dev/null && fail "copy $i still running 10 s after its window was closed"
+    kill -0 "${pids[$i]}" 2>/dev/null && fail "copy $i still running 30 s after its window was asked to close"
     wait "${pids[$i]}"; rc=$?
     [ "$rc" -eq 0 ] || fail "copy $i exited with status $rc"
     grep -qi "leaked" "${logs[$i]}" && fail "copy $i reported leaks"

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
     /** A voice that writes a constant while it holds a note and records what it is told. */
@@ -243,4 +246,40 @@ TEST (AudioEngine, SetWaveshapeReplacesVoicesAndIgnoresWaveshapesOutsideTheRange
         EXPECT_EQ (audio.synthesisers[1].getVoice (0), before);
         EXPECT_EQ (audio.oscWaveshape[1]->target.load(), 2);
     }
+}
+
+TEST (AudioEngine, ANoteOnRacingAWaveshapeChangeIsNotLost)
+{
+    // The audio thread plays a fresh note at the start of every block while the message
+    // thread keeps changing the first strip's waveshape. Old voices may be cut, but every
+    // block's note must find a voice: a dropped note leaves its whole block silent.
+    Audio audio { Audio::Devices::none };
+    audio.oscEnabled[1]->set (false);
+    audio.oscEnabled[2]->set (false);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, silentBlocks { 0 };
+
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> output (2, 64);
+        juce::MidiBuffer note;
+        note.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+
+        while (! stop)
+        {
+            audio.processBlock (output.getArrayOfWritePointers(), 2, 64, &note);
+            ++blocks;
+            silentBlocks += output.getMagnitude (0, 0, 64) == 0.0f ? 1 : 0;
+        }
+    });
+
+    for (int change = 0; change < 2000; ++change)
+        audio.setWaveshape (0, change % 3);
+
+    stop = true;
+    audioThread.join();
+
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (silentBlocks.load(), 0);
 }

@@ -15,7 +15,16 @@ TEST (JackDevice, EngineOpensTheDefaultDeviceAndRunsTheCallback)
     auto* device = audio.deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "no default device opened";
     EXPECT_EQ (device->getTypeName(), "JACK");
+    EXPECT_EQ (audio.getDeviceStartError(), juce::String()) << "nothing for the window to explain";
+    EXPECT_TRUE (audio.hasJackMidiInput());
     EXPECT_EQ (audio.deviceSampleRate->target.load(), (float) device->getCurrentSampleRate());
+
+    // The server lists the engine's ports under the program's name, as "client:port".
+    juce::ChildProcess lister;
+    ASSERT_TRUE (lister.start ("jack_lsp")) << "jack_lsp did not start";
+    const auto listing = lister.readAllProcessOutput();
+    EXPECT_TRUE (listing.contains ("KAV_Radudireri:out_1")) << listing;
+    EXPECT_FALSE (listing.contains ("JUCEJack:")) << listing;
 
     // The callback drains the parameter queue at the start of every block.
     ASSERT_TRUE (audio.parameterQueue.push (ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 99)));

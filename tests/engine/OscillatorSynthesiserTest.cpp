@@ -125,3 +125,44 @@ TEST (OscillatorSynthesiser, StealsTheSameVoicesAsTheFrameworkRule)
     // The sequence must actually have kept the voices busy enough to steal often.
     EXPECT_GT (blocksStartingFull, 500);
 }
+
+TEST (OscillatorSynthesiser, EachEventReachesTheVoicesOnceAtItsPosition)
+{
+    /** Counts its starts and notes how far the block had been rendered at each. */
+    struct CountingVoice : juce::SynthesiserVoice
+    {
+        bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+        void startNote (int, float, juce::SynthesiserSound*, int) override { startedAt.add (rendered); }
+        void stopNote (float, bool) override { clearCurrentNote(); }
+        void pitchWheelMoved (int) override {}
+        void controllerMoved (int, int) override {}
+        void renderNextBlock (juce::AudioBuffer<float>&, int start, int num) override { rendered = start + num; }
+
+        int rendered = 0;
+        juce::Array<int> startedAt;
+    };
+
+    constexpr int blockLength = 64;
+
+    // An event beyond the block can only be handled once the block is rendered.
+    const std::pair<int, int> positionAndHandledAt[] = { { 0, 0 }, { 31, 31 }, { 63, 63 },
+                                                         { 64, 64 }, { 200, 64 } };
+
+    for (auto [position, handledAt] : positionAndHandledAt)
+    {
+        SCOPED_TRACE (position);
+        OscillatorSynthesiser synth;
+        synth.setCurrentPlaybackSampleRate (44100.0);
+        auto* first = static_cast<CountingVoice*> (synth.addVoice (new CountingVoice()));
+        auto* second = static_cast<CountingVoice*> (synth.addVoice (new CountingVoice()));
+        synth.addSound (new AnySound());
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), position);
+        juce::AudioBuffer<float> buffer (2, blockLength);
+        synth.renderNextBlock (buffer, midi, 0, blockLength);
+
+        EXPECT_EQ (first->startedAt, juce::Array<int> { handledAt });
+        EXPECT_TRUE (second->startedAt.isEmpty());
+    }
+}

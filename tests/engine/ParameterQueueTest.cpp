@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 TEST (ParameterQueue, HoldsAtMost1023MessagesAndDropsTheRest)
@@ -109,6 +110,19 @@ TEST_F (DrainFixture, IgnoresUnknownKindsAndIdsThatNameNoRecordOfTheirKind)
     EXPECT_EQ (audio.getFloatParameterValue (ParameterIds::numFloat, false), 0.0f);
     EXPECT_EQ (audio.getIntParameterValue (-1, true), 0);
     EXPECT_FALSE (audio.getBoolParameterValue (ParameterIds::numBool, true));
+}
+
+TEST_F (DrainFixture, AFloatThatIsNotFiniteLeavesThePreviousTarget)
+{
+    drain ({ ParameterChange::forFloat (ParameterIds::filterQ, 4.5f),
+             ParameterChange::forFloat (ParameterIds::filterQ, std::numeric_limits<float>::quiet_NaN()),
+             ParameterChange::forFloat (ParameterIds::masterLevel, std::numeric_limits<float>::infinity()),
+             ParameterChange::forFloat (ParameterIds::aSustain, -std::numeric_limits<float>::infinity()) });
+
+    EXPECT_EQ (audio.filterQ->target.load(), 4.5f);
+    EXPECT_EQ (audio.masterLevel->target.load(), 1.0f);
+    EXPECT_EQ (audio.aSustain->target.load(), 1.0f);
+    EXPECT_EQ (audio.masterLevel->currentValue(), 1.0f);
 }
 
 TEST_F (DrainFixture, ResetRequestRaisesTheVoiceResetWhateverItsValueAndKind)

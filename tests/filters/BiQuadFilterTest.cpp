@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -296,6 +298,78 @@ TEST_F (BiQuadFilterTest, RepeatedCutoffsGiveExactlyTheCoefficientsOfAFreshCompu
             EXPECT_EQ (actual.b2, expected.b2);
             EXPECT_EQ (actual.a1, expected.a1);
             EXPECT_EQ (actual.a2, expected.a2);
+        }
+    }
+}
+
+TEST_F (BiQuadFilterTest, SweepingAStretchEqualsSettingEachCutoffInTurn)
+{
+    // filterSweep() must give, bit for bit, what setCutoff() then outputFiltered() give
+    // sample by sample, from the same reads: here the resonance glides all the while, so
+    // a read used for the wrong sample shows in every later one.
+    const auto noise = whiteNoise (BiQuadFilter::maxRun);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Pattern { const char* name; std::function<float (int)> cutoff; int length; };
+    const Pattern patterns[] = {
+        { "moving",             [] (int i) { return 1000.0f + 37.0f * (float) i; },          BiQuadFilter::maxRun },
+        { "held",               [] (int)   { return 2500.0f; },                               BiQuadFilter::maxRun },
+        { "held, then moving",  [] (int i) { return i < 20 ? 800.0f : 800.0f + (float) i; }, BiQuadFilter::maxRun },
+        { "alternating",        [] (int i) { return i % 2 == 0 ? 300.0f : 9000.0f; },         37 },
+        { "out of range",       [nan] (int i) { return i % 3 == 0 ? nan : i % 3 == 1 ? -5.0f : 30000.0f; }, 9 },
+        { "one sample",         [] (int)   { return 20000.0f; },                              1 },
+    };
+
+    for (const auto type : { Type::low, Type::high, Type::band })
+    {
+        for (const auto& pattern : patterns)
+        {
+            SCOPED_TRACE (juce::String (nameOf (type)) + ", " + pattern.name);
+            const auto startResonance = [&] { audio.filterQ->smoothed = 0.7f; audio.filterQ->target = 12.0f; };
+
+            // Two stretches in a row, so the second starts from what the first left.
+            std::vector<float> expected, actual;
+            startResonance();
+            auto reference = makeFilter (type, audio);
+            reference->setCutoff (pattern.cutoff (0));  // the terms a stretch may start from
+
+            for (int stretch = 0; stretch < 2; ++stretch)
+                for (int i = 0; i < pattern.length; ++i)
+                {
+                    reference->setCutoff (pattern.cutoff (i));
+                    expected.push_back (reference->outputFiltered (noise[(size_t) i]));
+                }
+
+            const float resonanceAfterReference = audio.filterQ->smoothed;
+
+            startResonance();
+            auto swept = makeFilter (type, audio);
+            swept->setCutoff (pattern.cutoff (0));
+
+            for (int stretch = 0; stretch < 2; ++stretch)
+            {
+                // The caller takes the filter's two reads per sample, in setCutoff()'s order.
+                std::vector<float> cutoffs, resonances, rates, samples (noise.begin(), noise.begin() + pattern.length);
+                for (int i = 0; i < pattern.length; ++i)
+                {
+                    cutoffs.push_back (pattern.cutoff (i));
+                    resonances.push_back (swept->getQ());
+                    rates.push_back (swept->getSampleRate());
+                }
+
+                swept->filterSweep (cutoffs.data(), resonances.data(), rates.data(), samples.data(), pattern.length);
+                actual.insert (actual.end(), samples.begin(), samples.end());
+            }
+
+            EXPECT_EQ (audio.filterQ->smoothed.load(), resonanceAfterReference);
+            ASSERT_EQ (actual.size(), expected.size());
+
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (std::memcmp (&actual[i], &expected[i], sizeof (float)), 0)
+                    << "sample " << i << ": " << actual[i] << " instead of " << expected[i];
+
+            const auto a = swept->getCoefficients(), e = reference->getCoefficients();
+            EXPECT_EQ (std::memcmp (&a, &e, sizeof a), 0) << "coefficients left behind differ";
         }
     }
 }

@@ -58,14 +58,14 @@ TEST (PresetFileWriter, AFileReadAndWrittenBackUnchangedKeepsEveryByte)
     const auto file = temp.file ("preset1.xml");
     writeBytes (file, original);
 
-    ASSERT_TRUE (PresetFileWriter::write (PresetStates::readPresetFile (file), file));
+    ASSERT_TRUE (PresetFileWriter::write (readPresetTree (file), file));
     EXPECT_EQ (file.loadFileAsString(), original);
 }
 
 TEST (PresetFileWriter, ReplacesTheWholeFileAndReportsWhatCannotBeWritten)
 {
     TemporaryFolder temp;
-    const auto preset = PresetStates::readPresetFile ([&]
+    const auto preset = readPresetTree ([&]
     {
         const auto f = temp.file ("source.xml");
         writeBytes (f, defaultPresetText());

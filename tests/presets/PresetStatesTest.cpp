@@ -112,7 +112,7 @@ TEST_F (PresetStatesTest, ShippedTemplateIsTheDefaultPresetWithTheParameterNames
     EXPECT_EQ (shipped.loadFileAsString(), defaultPresetText());
 
     juce::Array<juce::Identifier> floats, ints, bools;
-    PresetStates::readIdentifiers (PresetStates::readPresetFile (shipped), floats, ints, bools);
+    PresetFile::readIdentifiers (readPresetTree (shipped), floats, ints, bools);
 
     ASSERT_EQ (floats.size(), storedFloats);
     ASSERT_EQ (ints.size(), storedInts);
@@ -167,9 +167,14 @@ TEST_F (PresetStatesTest, SelectingSendsResetThenEveryValueInTemplateOrder)
 
 TEST_F (PresetStatesTest, ValuesAreFoundByNameWhateverTheirOrderInTheFile)
 {
-    // Every attribute in reverse order, each with a value of its own.
-    auto valueOfFloat = [] (int p) { return 0.25f * (float) (p + 1); };
-    auto valueOfInt = [] (int p) { return 3 * p - 7; };
+    // Every attribute in reverse order, each with a value of its own inside its
+    // control's range, so that it reaches the engine unchanged.
+    auto valueOfFloat = [] (int p) { return (float) (32 + p) / 128.0f; };
+    auto valueOfInt = [] (int p)
+    {
+        const auto& row = intParameterTable[p];
+        return row.minValue + p % (row.maxValue - row.minValue + 1);
+    };
     auto valueOfBool = [] (int p) { return p % 2 == 1; };
 
     juce::XmlElement root ("KAV_PRESET");
@@ -178,7 +183,7 @@ TEST_F (PresetStatesTest, ValuesAreFoundByNameWhateverTheirOrderInTheFile)
     auto* bools = root.createNewChildElement ("BOOLS");
 
     for (int p = storedFloats - 1; p >= 0; --p)
-        floats->setAttribute (floatParameterTable[p].name, juce::String (valueOfFloat (p)));
+        floats->setAttribute (floatParameterTable[p].name, PresetFileWriter::formatFloat (valueOfFloat (p)));
     for (int p = storedInts - 1; p >= 0; --p)
         ints->setAttribute (intParameterTable[p].name, valueOfInt (p));
     for (int p = storedBools - 1; p >= 0; --p)
@@ -213,8 +218,9 @@ TEST_F (PresetStatesTest, IncompleteOrOverlongOrBrokenValuesInAFile)
     };
 
     const Case cases[] = {
-        // One float fewer: its name is sent as 0 and the last float name is not sent at all.
-        { "lacks aDecay", " aDecay=\"0.10000000149011611938\"", "", 13, ParameterIds::aDecay, 0.0f },
+        // One float fewer: its name is sent as 0, held to the decay slider's 0.01, and the
+        // last float name is not sent at all.
+        { "lacks aDecay", " aDecay=\"0.10000000149011611938\"", "", 13, ParameterIds::aDecay, 0.01f },
         // One float more: the extra position has no name and, as id 15 is the device rate, must not be sent.
         { "extra float", " arpeggiatorGate=\"0.5\"", " arpeggiatorGate=\"0.5\" deviceSampleRate=\"0\"",
           14, ParameterIds::arpeggiatorGate, 0.5f },
@@ -251,8 +257,8 @@ TEST_F (PresetStatesTest, TheStaticStepsApplyAFileExactlyAsSelectionDoes)
 
     Audio otherEngine { Audio::Devices::none };
     juce::Array<juce::Identifier> floats, ints, bools;
-    PresetStates::readIdentifiers (PresetStates::readPresetFile (templateFile()), floats, ints, bools);
-    PresetStates::sendPreset (otherEngine, PresetStates::readPresetFile (presetFile (6)), floats, ints, bools);
+    PresetFile::readIdentifiers (readPresetTree (templateFile()), floats, ints, bools);
+    PresetFile::sendPreset (otherEngine, readPresetTree (presetFile (6)), floats, ints, bools);
     const auto fromFile = takeSentRecords (otherEngine);
 
     ASSERT_EQ (fromFile.size(), fromStore.size());
@@ -273,11 +279,11 @@ TEST_F (PresetStatesTest, ReadingAPresetFileGivesNoTreeForMissingOrBrokenFiles)
     for (const auto& [name, text] : broken)
     {
         writeBytes (temp.file (name), text);
-        EXPECT_FALSE (PresetStates::readPresetFile (temp.file (name)).isValid()) << name;
+        EXPECT_FALSE (readPresetTree (temp.file (name)).isValid()) << name;
     }
 
-    EXPECT_FALSE (PresetStates::readPresetFile (temp.file ("missing.xml")).isValid());
-    EXPECT_FALSE (PresetStates::readPresetFile (temp.folder).isValid());
+    EXPECT_FALSE (readPresetTree (temp.file ("missing.xml")).isValid());
+    EXPECT_FALSE (readPresetTree (temp.folder).isValid());
 }
 
 //==============================================================================
@@ -356,7 +362,7 @@ TEST_F (PresetStatesTest, OverwriteKeepsExtraTextAndAddsAChildTheFileLacked)
     PresetStates store (audio, temp.folder);
     ASSERT_TRUE (store.overwritePreset (0));
 
-    const auto written = PresetStates::readPresetFile (presetFile (0));
+    const auto written = readPresetTree (presetFile (0));
     EXPECT_EQ (written.getChildWithName ("FLOATS")["author"].toString(), "me");
     EXPECT_EQ (written.getChildWithName ("FLOATS")["masterLevel"].toString(), "1");
     EXPECT_EQ (written.getChildWithName ("INTS").getNumProperties(), storedInts);
@@ -406,12 +412,15 @@ TEST_F (PresetStatesTest, WithoutTemplateNothingIsCreatedAndAWriteLeavesAnEmptyF
     PresetStates store (audio, temp.folder);
 
     EXPECT_EQ (numPresetFiles(), 0);
+    EXPECT_EQ (store.getLoadProblems(),
+               juce::StringArray (templateFile().getFullPathName() + ": no such file, so no preset can be loaded or saved"));
 
     store.selectPreset (0);
     EXPECT_EQ (idsOf (takeSentRecords (audio)), std::vector<int> { ParameterIds::resetRequest });
     EXPECT_FALSE (store.getCurrentPreset().isValid());
 
     EXPECT_FALSE (store.overwritePreset (2)) << "nothing was saved";
+    EXPECT_TRUE (store.getLastSaveError().startsWith (presetFile (2).getFullPathName() + ": not saved")) << store.getLastSaveError();
     EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
     EXPECT_TRUE (presetFile (2).existsAsFile());
     EXPECT_EQ (presetFile (2).getSize(), 0);
@@ -451,6 +460,7 @@ TEST_F (PresetStatesTest, ABrokenFileLoadsAsTheDefaultAndStaysUntouchedUntilWrit
     PresetStates store (audio, temp.folder);
 
     EXPECT_EQ (numPresetFiles(), 16) << "the presets after a broken one are still loaded or created";
+    EXPECT_EQ (store.getLoadProblems().size(), (int) std::size (broken)) << "each named once";
     EXPECT_EQ (presetFile (15).loadFileAsString(), defaultPresetText());
 
     for (const auto& [index, text] : broken)
@@ -478,6 +488,7 @@ TEST_F (PresetStatesTest, AFailedSaveIsReportedAndThePresetInMemoryKeepsItsValue
     applyToEngine (audio, { ParameterChange::forInt (ParameterIds::filterType, 1) });
 
     EXPECT_FALSE (store.overwritePreset (8));
+    EXPECT_EQ (store.getLastSaveError(), presetFile (8).getFullPathName() + ": is a folder");
     EXPECT_FALSE (store.savePresetToFile (8));
     EXPECT_TRUE (presetFile (8).isDirectory());
 
@@ -486,6 +497,9 @@ TEST_F (PresetStatesTest, AFailedSaveIsReportedAndThePresetInMemoryKeepsItsValue
 
     EXPECT_FALSE (store.initPreset (8));
     EXPECT_TRUE (store.overwritePreset (9)) << "other presets still save";
+    EXPECT_EQ (store.getLastSaveError(), "") << "a save that worked clears the error";
+    EXPECT_EQ (store.getLoadProblems(), juce::StringArray (presetFile (8).getFullPathName()
+                                                           + ": is a folder, not a preset file; the default preset takes its place"));
 }
 
 TEST_F (PresetStatesTest, AnIndexOutsideTheBankDoesNothing)
@@ -517,7 +531,7 @@ TEST_F (PresetStatesTest, ATemplateShorterThanTheParameterSetWritesOnlyItsOwnNam
     applyToEngine (audio, { ParameterChange::forBool (ParameterIds::arpeggiatorVelocityState, false) });
     EXPECT_TRUE (store.overwritePreset (0));
 
-    const auto written = PresetStates::readPresetFile (presetFile (0));
+    const auto written = readPresetTree (presetFile (0));
     ASSERT_TRUE (written.isValid()) << "the file stays well-formed";
     EXPECT_EQ (written.getChildWithName ("FLOATS").getNumProperties(), storedFloats - 1);
     EXPECT_EQ (written.getChildWithName ("BOOLS").getNumProperties(), storedBools - 1);
@@ -539,7 +553,7 @@ TEST_F (PresetStatesTest, TemplateNamesBeyondTheStoredParametersAreLeftOut)
     EXPECT_EQ (idsOf (takeSentRecords (audio)), selectionIds (14, 31, 45));
 
     juce::Array<juce::Identifier> floats, ints, bools;
-    PresetStates::readIdentifiers (PresetStates::readPresetFile (templateFile()), floats, ints, bools);
+    PresetFile::readIdentifiers (readPresetTree (templateFile()), floats, ints, bools);
     EXPECT_EQ (floats.size(), storedFloats);
     EXPECT_EQ (bools.size(), storedBools);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Audio.h"
+#include "presets/PresetFile.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
 
@@ -33,6 +34,14 @@ namespace presettest
             ids.push_back (r.id);
 
         return ids;
+    }
+
+    /** The file as the store reads it; an invalid tree when it cannot be read. */
+    inline juce::ValueTree readPresetTree (const juce::File& file)
+    {
+        juce::ValueTree tree;
+        PresetFile::read (file, tree);
+        return tree;
     }
 
     /** Ids from..to inclusive, appended to `ids`. */

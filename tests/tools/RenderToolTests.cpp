@@ -4,15 +4,28 @@
 #include "TemplatePresetText.h"
 #include "support/FrequencyMeasure.h"
 #include "support/TemporaryFolder.h"
+#include "support/SignalChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace SignalChecks;
 
 namespace
 {
@@ -49,6 +62,66 @@ namespace
         process.waitForProcessToFinish (60000);
         result.exitCode = (int) process.getExitCode();
         return result;
+    }
+
+    /** kav_render started with its output thrown away, so that the test can signal it. */
+    pid_t startRender (const juce::StringArray& arguments)
+    {
+        const char* renderPath = std::getenv ("KAV_RENDER");
+        EXPECT_NE (renderPath, nullptr) << "KAV_RENDER must name the kav_render executable";
+
+        std::vector<std::string> words { renderPath != nullptr ? renderPath : "kav_render" };
+        for (const auto& a : arguments)
+            words.push_back (a.toStdString());
+
+        std::vector<char*> argv;
+        for (auto& w : words)
+            argv.push_back (w.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+        pid_t pid = -1;
+        const int failed = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        EXPECT_EQ (failed, 0);
+        return failed == 0 ? pid : -1;
+    }
+
+    /** The process's wait status once it ends within `seconds`; otherwise it is killed
+        and nothing comes back. */
+    std::optional<int> waitForExit (pid_t pid, double seconds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+
+        for (;;)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                return status;
+
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, &status, 0);
+                return std::nullopt;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    bool hasHiddenFile (const juce::File& folder)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+            if (entry.getFile().getFileName().startsWithChar ('.'))
+                return true;
+
+        return false;
     }
 
     juce::MidiMessage at (juce::MidiMessage message, double ticks)
@@ -98,47 +171,6 @@ namespace
                     value.isVoid() ? group->removeAttribute (name) : group->setAttribute (name, value.toString());
 
         ASSERT_TRUE (preset->writeTo (file));
-    }
-
-    struct WavContents
-    {
-        double sampleRate = 0.0;
-        int numChannels = 0;
-        int bitsPerSample = 0;
-        bool isFloat = false;
-        juce::AudioBuffer<float> samples;
-    };
-
-    WavContents readWav (const juce::File& file)
-    {
-        WavContents contents;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-
-        if (reader == nullptr)
-            return contents;
-
-        contents.sampleRate = reader->sampleRate;
-        contents.numChannels = (int) reader->numChannels;
-        contents.bitsPerSample = (int) reader->bitsPerSample;
-        contents.isFloat = reader->usesFloatingPointData;
-        contents.samples.setSize (contents.numChannels, (int) reader->lengthInSamples);
-        reader->read (&contents.samples, 0, (int) reader->lengthInSamples, 0, true, true);
-        return contents;
-    }
-
-    /** Idle voices still pass on their filters' fading memory, far below anything a
-        note makes in its first samples; this level separates the two. */
-    constexpr float audibleLevel = 1.0e-7f;
-
-    /** The first sample index at or after `from` that is audible, or -1. */
-    int firstSoundingSample (const juce::AudioBuffer<float>& buffer, int from)
-    {
-        for (int i = from; i < buffer.getNumSamples(); ++i)
-            if (std::abs (buffer.getSample (0, i)) > audibleLevel)
-                return i;
-
-        return -1;
     }
 
     class RenderToolTest : public ::testing::Test
@@ -227,6 +259,25 @@ TEST_F (RenderToolTest, PresetIsInForceFromTheFirstNote)
     EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), 30000, 43000, 44100.0), 880.0, 0.05);
 }
 
+TEST_F (RenderToolTest, PresetValuesBeyondTheControlsAreHeldToThem)
+{
+    // Played as they stand, these would give samples near 1e29, or infinity.
+    const auto presetFile = folder.getChildFile ("loud.xml");
+    writePreset (presetFile, { { "masterLevel", "1e30" }, { "oscLevel1", "1e14" }, { "oscLevel2", "3e38" },
+                               { "oscLevel3", "1e14" }, { "aSustain", "2" } });
+
+    const auto out = folder.getChildFile ("loud.wav");
+    const auto run = runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(),
+                                  "--preset", presetFile.getFullPathName(), "--tail", "0" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // At most the master knob's 3 times three full oscillator levels of one third.
+    const auto wav = readWav (out);
+    const auto range = wav.samples.findMinMax (0, 0, wav.samples.getNumSamples());
+    EXPECT_GT (range.getEnd(), 1.0f) << "the levels are at their highest";
+    EXPECT_LE (juce::jmax (range.getEnd(), -range.getStart()), 3.0f);
+}
+
 TEST_F (RenderToolTest, SameInputGivesIdenticalFiles)
 {
     // The arpeggiator and the three band-limited waveshapes, with the filter swept.
@@ -278,6 +329,8 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     writePreset (noDecay, { { "aDecay", juce::var() } });
     const auto wordy = folder.getChildFile ("wordy.xml");
     writePreset (wordy, { { "filterQ", "loud" } });
+    const auto exponent = folder.getChildFile ("exponent.xml");
+    writePreset (exponent, { { "arpeggiatorBPM", "1e9" } });
 
     const auto missing = folder.getChildFile ("missing.mid");
     const auto missingPreset = folder.getChildFile ("missing.xml");
@@ -298,6 +351,7 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "preset lacks a group",{ "--midi", song, "--out", outPath, "--preset", noGroup.getFullPathName() }, noGroup.getFullPathName() + ": malformed preset: no FLOATS group" },
         { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: FLOATS has no aDecay" },
         { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ is \"loud\", not a number" },
+        { "preset int exponent", { "--midi", song, "--out", outPath, "--preset", exponent.getFullPathName() }, exponent.getFullPathName() + ": malformed preset: arpeggiatorBPM is \"1e9\", not a whole number" },
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
         { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },
@@ -338,4 +392,76 @@ TEST_F (RenderToolTest, FailedRenderLeavesAnExistingOutputUntouched)
 
     EXPECT_NE (run.exitCode, 0);
     EXPECT_EQ (out.loadFileAsString(), "previous bounce");
+}
+
+TEST_F (RenderToolTest, ASignalEndsTheRenderPromptlyAndLeavesNoPartialFile)
+{
+    const auto pipe = folder.getChildFile ("pipe.mid");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto out = folder.getChildFile ("long.wav");
+
+    struct Case
+    {
+        const char* name;
+        bool whileRendering;            // else while blocked opening a named pipe, before any block
+        std::vector<int> signals;
+        double endsWithinSeconds;       // from the first signal
+    };
+
+    // Stuck outside the block loop, the tool ends after its grace period of two seconds,
+    // or at once on a second signal.
+    const Case cases[] = {
+        { "SIGTERM between blocks",               true,  { SIGTERM },        10.0 },
+        { "Ctrl-C twice between blocks",          true,  { SIGINT, SIGINT }, 10.0 },
+        { "SIGTERM while opening the MIDI",       false, { SIGTERM },        10.0 },
+        { "Ctrl-C twice while opening the MIDI",  false, { SIGINT, SIGINT }, 1.8 },
+    };
+
+    const int inputFiles = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // An hour of tail keeps the tool busy far longer than the test waits.
+        const auto midi = c.whileRendering ? songFile : pipe;
+        const auto pid = startRender ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--tail", "3600" });
+        ASSERT_GT (pid, 0);
+
+        if (c.whileRendering)
+        {
+            // Rendering has begun once the temporary output file is there.
+            for (int wait = 0; wait < 3000 && ! hasHiddenFile (folder); ++wait)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+            ASSERT_TRUE (hasHiddenFile (folder)) << "the render never started";
+        }
+        else
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+        }
+
+        const auto firstSignalTime = std::chrono::steady_clock::now();
+
+        for (int signal : c.signals)
+        {
+            kill (pid, signal);
+            // Signals of one kind sent together arrive as one.
+            std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        }
+
+        const auto status = waitForExit (pid, 10.0);
+        ASSERT_TRUE (status.has_value()) << "still running 10 s after the signal";
+        EXPECT_LT (std::chrono::duration<double> (std::chrono::steady_clock::now() - firstSignalTime).count(),
+                   c.endsWithinSeconds);
+
+        const int first = c.signals.front();
+        EXPECT_TRUE ((WIFEXITED (*status) && WEXITSTATUS (*status) == 128 + first)
+                     || (WIFSIGNALED (*status) && WTERMSIG (*status) == first))
+            << "wait status " << *status;
+
+        EXPECT_FALSE (out.exists());
+        EXPECT_FALSE (hasHiddenFile (folder)) << "a temporary file was left behind";
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), inputFiles);
+    }
 }

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real program, run beside a private dummy JACK server on a
+# private virtual display (scripts/with-jack.sh, scripts/with-display.sh). One copy of
+# the program runs through the cases in order; each case checks what a user would
+# see or hear. Recordings, their note lists and screenshots stay in $KAV_ARTIFACTS.
+#
+# Environment (set by CTest): KAV_STAGE, KAV_CLOSE_WINDOW, KAV_WAV_NOTES,
+# KAV_SEND_JACK_MIDI, KAV_ARTIFACTS.
+set -uo pipefail
+source "$(dirname "$0")/e2e_harness.sh"
+trap stop_everything EXIT
+
+#------------------------------------------------------------------------------
+case_window_shows_the_panel_under_the_file_menu()
+{
+    local width height
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    width=$WIDTH; height=$HEIGHT
+    screenshot "$window" window
+    [ "$width" -eq 1200 ] || fail_case "window is $width wide, expected 1200" || return
+    # The menu bar sits above the 700 pixels of content.
+    [ "$height" -gt 700 ] && [ "$height" -le 740 ] || fail_case "window is $height high: no 700 of content under a menu bar"
+}
+
+case_sixteen_preset_files_appear_on_first_start()
+{
+    local n
+    wait_until 5 test -e "$work/stage/resourcesFolder/preset16.xml"
+    for n in $(seq 1 16); do
+        [ -s "$work/stage/resourcesFolder/preset$n.xml" ] || { fail_case "preset$n.xml missing"; return; }
+    done
+}
+
+case_file_menu_opens_audio_settings_and_escape_closes_it()
+{
+    local dialog
+    focus_app
+    click_at "$window" 25 12          # "File" on the menu bar
+    sleep 0.5
+    click_at "$window" 80 37          # its one item, just below
+    wait_until 5 has_window_named "Audio Settings" \
+        || { xdotool key Escape; fail_case "no Audio Settings dialog"; return; }
+    dialog=$(window_named "Audio Settings")
+    screenshot "$dialog" audio-settings
+    xdotool windowfocus --sync "$dialog"
+    xdotool key Escape
+    wait_until 5 has_no_window_named "Audio Settings" \
+        || fail_case "Escape left the Audio Settings dialog open"
+}
+
+case_typed_keys_sound_at_their_pitch()
+{
+    # H is A4; X moves up an octave, so H then gives A5. Held past the key-repeat delay.
+    focus_app
+    record 3.4 keys
+    sleep 0.2
+    xdotool keydown h; sleep 1.2; xdotool keyup h
+    sleep 0.3
+    xdotool key x
+    xdotool keydown h; sleep 0.6; xdotool keyup h
+    xdotool key z
+    finish_recording keys
+    expect_notes keys "440 880"
+}
+
+case_jack_midi_notes_sound()
+{
+    wait_until 5 jack_port_exists "KAV_Radudireri_MIDI:midi_in" || { fail_case "no JACK MIDI input port"; return; }
+    record 2.2 jack-midi
+    sleep 0.2
+    # A3 and E4, half a second each.
+    "$KAV_SEND_JACK_MIDI" KAV_Radudireri_MIDI:midi_in 57 500 64 500 || { fail_case "could not send JACK MIDI"; return; }
+    finish_recording jack-midi
+    expect_notes jack-midi "220 329.63"
+}
+
+#------------------------------------------------------------------------------
+# The panel. Points are in window coordinates: the 24-pixel menu bar, then the panel.
+oscillator1_square=(140 215)
+oscillator1_level=(500 200)
+preset_write=(1050 81)
+preset_a1=(661 78)
+arpeggiator_on=(46 504)
+
+case_waveshape_button_and_level_knob_are_heard()
+{
+    local sine_brightness
+    sine_brightness=$(note_field keys 0 6)
+    focus_app
+    click_at "$window" "${oscillator1_square[@]}"
+    sleep 0.3
+    record 4.5 panel-sound
+    sleep 0.2
+    xdotool keydown h; sleep 0.8; xdotool keyup h
+    sleep 0.2
+    # Down to its lowest: from where the knob points now, round anticlockwise past its start.
+    drag_through "$window" $(( oscillator1_level[0] - 20 )) $(( oscillator1_level[1] + 3 )) \
+        -20 15  -15 20  -10 25  -5 30  0 35
+    sleep 0.3
+    xdotool keydown h; sleep 0.8; xdotool keyup h
+    finish_recording panel-sound
+    expect_notes panel-sound "440 440" || return
+
+    local square_brightness square_level quiet_brightness quiet_level
+    square_brightness=$(note_field panel-sound 0 6); square_level=$(note_field panel-sound 0 5)
+    quiet_brightness=$(note_field panel-sound 1 6); quiet_level=$(note_field panel-sound 1 5)
+    # The other two oscillators still play sines, so the mix is only partly square.
+    is_true "b > 1.3 * s" b="$square_brightness" s="$sine_brightness" \
+        || fail_case "the square button changed nothing: brightness $square_brightness, a sine's $sine_brightness" || return
+    is_true "q < 0.9 * l && b < 1.2 * s" q="$quiet_level" l="$square_level" b="$quiet_brightness" s="$sine_brightness" \
+        || fail_case "the level knob at its lowest still lets the square through: level $square_level -> $quiet_level, brightness $quiet_brightness"
+}
+
+case_write_mode_rewrites_a_preset_file_with_the_current_values()
+{
+    local file="$work/stage/resourcesFolder/preset1.xml"
+    focus_app
+    click_at "$window" "${preset_write[@]}"
+    sleep 0.3
+    click_at "$window" "${preset_a1[@]}"
+    # The square and the silenced level of oscillator 1, from the case before.
+    wait_until 5 grep -q 'oscWaveshape1="1"' "$file" \
+        || { fail_case "preset1.xml does not hold the square waveshape: $(grep -o 'oscWaveshape1="[^"]*"' "$file")"; return; }
+    # The level as the engine's smoothing has brought it towards 0 by now.
+    local level
+    level=$(grep -o 'oscLevel1="[^"]*"' "$file" | cut -d'"' -f2)
+    is_true "v < 0.001" v="${level:-1}" \
+        || fail_case "preset1.xml does not hold the lowered level: oscLevel1=\"$level\""
+}
+
+case_arpeggiator_plays_its_steps_in_time()
+{
+    local onsets gaps
+    focus_app
+    click_at "$window" "${arpeggiator_on[@]}"
+    sleep 0.3
+    record 3.0 arpeggio
+    sleep 0.2
+    xdotool keydown h; sleep 2.4; xdotool keyup h
+    finish_recording arpeggio >/dev/null
+    click_at "$window" "${arpeggiator_on[@]}"     # off again for the cases after
+    "$KAV_WAV_NOTES" --onsets "$work/arpeggio.wav" > "$KAV_ARTIFACTS/arpeggio.onsets"
+
+    # 120 BPM in eighths: a step every 0.25 s, each one struck anew.
+    mapfile -t onsets < "$KAV_ARTIFACTS/arpeggio.onsets"
+    [ ${#onsets[@]} -ge 7 ] || { fail_case "the arpeggiator struck ${#onsets[@]} steps in 2.4 s, expected 9 or so"; return; }
+    gaps=$(printf '%s\n' "${onsets[@]}" | awk 'NR > 1 { printf "%.3f ", $1 - last } { last = $1 }')
+    for gap in $gaps; do
+        is_true "g > 0.22 && g < 0.28" g="$gap" || { fail_case "steps out of time: gaps $gaps"; return; }
+    done
+}
+
+case_focus_moving_away_releases_held_keys()
+{
+    local other released_at held_for
+    focus_app
+    xmessage -title kav_other_window "another window" &
+    helper_pids+=($!)
+    wait_until 5 has_window_named kav_other_window || { fail_case "no second window"; return; }
+    other=$(window_named kav_other_window)
+    focus_app
+
+    record 3.0 focus
+    sleep 0.2
+    xdotool keydown h; sleep 0.8
+    xdotool windowfocus --sync "$other"       # the key is still down
+    sleep 1.5
+    xdotool keyup h                           # ...and comes up in the other window
+    finish_recording focus
+    expect_notes focus "440" || return
+
+    # Held 0.8 s, then 0.1 s of release: it must end long before the key came up.
+    held_for=$(awk -v s="$(note_field focus 0 1)" -v e="$(note_field focus 0 2)" 'BEGIN { print e - s }')
+    awk -v d="$held_for" 'BEGIN { exit !(d > 0.6 && d < 1.5) }' \
+        || fail_case "the note sounded $held_for s: not released when the focus left"
+    focus_app
+}
+
+case_closing_the_window_ends_the_program_cleanly()
+{
+    local rc
+    "$KAV_CLOSE_WINDOW" "$window" || { fail_case "could not ask the window to close"; return; }
+    wait_until 10 bash -c "! kill -0 $app_pid" || { fail_case "still running 10 s after its window closed"; return; }
+    wait "$app_pid"; rc=$?
+    app_pid=""
+    [ "$rc" -eq 0 ] || fail_case "exit status $rc" || return
+    grep -qi "leaked" "$app_log" && fail_case "leak report: $(grep -i leaked "$app_log" | head -n 3)"
+    true
+}
+
+#------------------------------------------------------------------------------
+# In order: the last one closes the program.
+cases=(
+    case_window_shows_the_panel_under_the_file_menu
+    case_sixteen_preset_files_appear_on_first_start
+    case_file_menu_opens_audio_settings_and_escape_closes_it
+    case_typed_keys_sound_at_their_pitch
+    case_jack_midi_notes_sound
+    case_waveshape_button_and_level_knob_are_heard
+    case_write_mode_rewrites_a_preset_file_with_the_current_values
+    case_arpeggiator_plays_its_steps_in_time
+    case_focus_moving_away_releases_held_keys
+    case_closing_the_window_ends_the_program_cleanly
+)
+
+copy_stage
+start_app || { cat "$app_log"; exit 1; }
+log "window $window, pid $app_pid"
+
+for c in "${cases[@]}"; do
+    log "${c#case_}"
+    before=$failures
+    "$c"
+    [ $failures -eq $before ] && log "  ok"
+done
+
+if [ $failures -ne 0 ]; then
+    log "$failures case(s) failed; program output:"
+    cat "$app_log"
+    exit 1
+fi
+log "PASS: all ${#cases[@]} cases"

@@ -1,0 +1,124 @@
+#include "engine/JackMidiInput.h"
+
+#include <gtest/gtest.h>
+
+#include <RtMidi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    /** Keeps what the port passes on; JACK's thread writes, the test reads. */
+    struct MidiRecorder : juce::MidiInputCallback
+    {
+        void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            sources.push_back (source);
+            messages.push_back (message);
+        }
+
+        std::vector<juce::MidiMessage> waitFor (size_t count, int timeoutMs)
+        {
+            for (auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+                 juce::Time::getMillisecondCounter() < deadline; juce::Thread::sleep (10))
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                if (messages.size() >= count)
+                    break;
+            }
+
+            std::lock_guard<std::mutex> lock (mutex);
+            return messages;
+        }
+
+        std::mutex mutex;
+        std::vector<juce::MidiInput*> sources;
+        std::vector<juce::MidiMessage> messages;
+    };
+
+    /** Everything written to stderr while `action` runs. */
+    template <typename Action>
+    std::string stderrDuring (Action&& action)
+    {
+        std::fflush (stderr);
+        const auto saved = dup (2);
+        auto* capture = std::tmpfile();
+        dup2 (fileno (capture), 2);
+
+        action();
+
+        std::fflush (stderr);
+        dup2 (saved, 2);
+        close (saved);
+
+        std::string text;
+        std::rewind (capture);
+        for (int c; (c = std::fgetc (capture)) != EOF;)
+            text += (char) c;
+        std::fclose (capture);
+        return text;
+    }
+}
+
+TEST (JackMidiInput, WithoutAServerStaysClosedAndPrintsNothing)
+{
+    if (std::getenv ("KAV_EXPECT_JACK") != nullptr)
+        GTEST_SKIP() << "a JACK server runs for this run";
+
+    // A server name nobody uses stands for "no JACK on this machine".
+    const juce::String previous (std::getenv ("JACK_DEFAULT_SERVER"));
+    setenv ("JACK_DEFAULT_SERVER", "kav_no_such_server", 1);
+
+    MidiRecorder recorder;
+    std::unique_ptr<JackMidiInput> input;
+    const auto printed = stderrDuring ([&] { input = std::make_unique<JackMidiInput> (recorder); });
+
+    previous.isEmpty() ? unsetenv ("JACK_DEFAULT_SERVER") : setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
+
+    EXPECT_FALSE (input->isOpen());
+    EXPECT_EQ (printed, "");
+}
+
+// Runs only where a JACK server has been started for it (see scripts/with-jack.sh).
+TEST (JackDevice, MidiInputPortPassesShortMessagesOnAsADeviceDoes)
+{
+    if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
+        GTEST_SKIP() << "no JACK server started for this run";
+
+    MidiRecorder recorder;
+    JackMidiInput input (recorder);
+    ASSERT_TRUE (input.isOpen());
+
+    RtMidiOut keyboard (RtMidi::UNIX_JACK, "kav_test_keyboard");
+    int port = -1;
+    for (unsigned int i = 0; i < keyboard.getPortCount(); ++i)
+        if (keyboard.getPortName (i) == std::string (JackMidiInput::clientName) + ":" + JackMidiInput::portName)
+            port = (int) i;
+    ASSERT_GE (port, 0) << "no port KAV_Radudireri_MIDI:midi_in";
+    keyboard.openPort ((unsigned int) port);
+    juce::Thread::sleep (200);   // the connection is made on the server's next cycles
+
+    const double sent = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const unsigned char noteOn[] = { 0x90, 69, 100 };
+    const unsigned char sysex[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };   // ignored, as JUCE's devices do by default here
+    const unsigned char noteOff[] = { 0x80, 69, 0 };
+    keyboard.sendMessage (noteOn, sizeof noteOn);
+    keyboard.sendMessage (sysex, sizeof sysex);
+    keyboard.sendMessage (noteOff, sizeof noteOff);
+
+    const auto received = recorder.waitFor (2, 5000);
+    ASSERT_EQ (received.size(), 2u);
+    EXPECT_TRUE (received[0].isNoteOn());
+    EXPECT_EQ (received[0].getNoteNumber(), 69);
+    EXPECT_EQ (received[0].getVelocity(), 100);
+    EXPECT_TRUE (received[1].isNoteOff());
+
+    // Stamped on the device clock, which the engine's MIDI collector expects.
+    EXPECT_GE (received[0].getTimeStamp(), sent);
+    EXPECT_LT (received[0].getTimeStamp(), sent + 5.0);
+}
