@@ -178,9 +178,11 @@ TEST_F (ContentFixture, ATextBoxBeingEditedKeepsItsKeys)
 TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)
 {
     Audio audio { Audio::Devices::none };
+    testrig::TemporaryFolder presetFolder;
+    testrig::writeBytes (presetFolder.file ("zeroPreset.xml"), testrig::defaultPresetText());
 
     {
-        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio);
+        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio, presetFolder.folder);
         auto* content = dynamic_cast<MainContentComponent*> (window.getContentComponent());
         ASSERT_NE (content, nullptr);
 
