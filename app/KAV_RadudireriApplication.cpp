@@ -35,9 +35,16 @@ void KAV_RadudireriApplication::systemRequestedQuit()
 
 //==============================================================================
 KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio)
+    : MainWindow (name, audio, PresetStates::getPresetFolderFor (
+                                   juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+{
+}
+
+KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio,
+                                                   const juce::File& presetFolder)
     : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
-    auto* content = new MainContentComponent (audio);
+    auto* content = new MainContentComponent (audio, presetFolder);
     setUsingNativeTitleBar (true);
     setMenuBar (content);
     setContentOwned (content, true);

@@ -24,6 +24,9 @@ public:
     {
     public:
         MainWindow (const juce::String& name, Audio& audio);
+
+        /** A window whose presets live in the given folder, for tests. */
+        MainWindow (const juce::String& name, Audio& audio, const juce::File& presetFolder);
         ~MainWindow() override;
 
         void closeButtonPressed() override;

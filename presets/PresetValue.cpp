@@ -234,14 +234,14 @@ int PresetValue::intToSend (int id, const juce::var& value)
         return 0;
 
     const auto number = value.isVoid() ? std::optional<int> (0) : readInt (value);
-    const auto& spec = intParameterTable[row];
+    const auto& parameter = intParameterTable[row];
 
     if (! number.has_value())
-        return spec.defaultValue;
+        return parameter.defaultValue;
 
     // The engine's bounds are the controls' ranges, except that the swing knob shows only
     // 0..100 while the engine plays -100..100; negative swing stays, as stored files use it.
-    return juce::jlimit (spec.minValue, spec.maxValue, *number);
+    return juce::jlimit (parameter.minValue, parameter.maxValue, *number);
 }
 
 bool PresetValue::boolToSend (int id, const juce::var& value)

@@ -9,5 +9,5 @@ bash scripts/setup.sh
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build
-ctest --test-dir build --output-on-failure --timeout 600
 bash scripts/fuzz.sh 45
+ctest --test-dir build --output-on-failure --timeout 600

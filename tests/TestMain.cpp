@@ -19,6 +19,13 @@ namespace
 
         void TearDown() override
         {
+            // A message box a test left open goes while the framework is still there.
+            if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating())
+            {
+                modal->cancelAllModalComponents();
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            }
+
             juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
             lookAndFeel.reset();
             initialiser.reset();

@@ -5,6 +5,16 @@
 
 namespace
 {
+    /** The offline device, reporting that it plays once it has been started. */
+    struct PlayingDevice : OfflineAudioDevice
+    {
+        PlayingDevice() : OfflineAudioDevice (48000.0, 512) {}
+        void start (juce::AudioIODeviceCallback*) override { playing = true; }
+        void stop() override { playing = false; }
+        bool isPlaying() override { return playing; }
+        bool playing = false;
+    };
+
     /** A device type with one device that always opens and plays, so a test can make
         a device run without sound hardware. */
     class TestDeviceType : public juce::AudioIODeviceType
@@ -25,7 +35,7 @@ namespace
         bool hasSeparateInputsAndOutputs() const override { return true; }
         juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
         {
-            return outputName == "test" ? new OfflineAudioDevice (48000.0, 512) : nullptr;
+            return outputName == "test" ? new PlayingDevice() : nullptr;
         }
     };
 

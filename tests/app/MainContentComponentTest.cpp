@@ -2,6 +2,7 @@
 #include "app/MainContentComponent.h"
 #include "engine/Audio.h"
 #include "support/SignalChecks.h"
+#include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@ namespace
     struct ContentFixture : ::testing::Test
     {
         Audio audio { Audio::Devices::none };
+        // A preset folder with its template, so that no "presets not read" message
+        // comes up over the window while a test works with it.
         testrig::TemporaryFolder presetFolder;
+        bool hasTemplate = (testrig::writeBytes (presetFolder.file ("zeroPreset.xml"), testrig::defaultPresetText()), true);
         MainContentComponent content { audio, presetFolder.folder };
     };
 
@@ -174,9 +178,11 @@ TEST_F (ContentFixture, ATextBoxBeingEditedKeepsItsKeys)
 TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)
 {
     Audio audio { Audio::Devices::none };
+    testrig::TemporaryFolder presetFolder;
+    testrig::writeBytes (presetFolder.file ("zeroPreset.xml"), testrig::defaultPresetText());
 
     {
-        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio);
+        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio, presetFolder.folder);
         auto* content = dynamic_cast<MainContentComponent*> (window.getContentComponent());
         ASSERT_NE (content, nullptr);
 

@@ -321,7 +321,7 @@ TEST_F (PresetSectionFixture, AFailedSaveOpensAMessageBoxOnTheDesktop)
 }
 
 // Needs the preset store that reports unreadable files; it names each one.
-TEST_F (PresetSectionFixture, DISABLED_UnreadablePresetFilesAreToldOnceAfterStartAndThePanelStarts)
+TEST_F (PresetSectionFixture, UnreadablePresetFilesAreToldOnceAfterStartAndThePanelStarts)
 {
     writeBytes (presetFile (4), "this is not a preset");
     build();
