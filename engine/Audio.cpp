@@ -202,7 +202,14 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
     if (extraMidi != nullptr)
         blockMidi.addEvents (*extraMidi, 0, -1, 0);
 
-    if (arpeggiatorState->currentValue())
+    const bool arpeggiatorOn = arpeggiatorState->currentValue();
+
+    if (arpeggiatorOn && ! arpeggiatorWasOn)
+        releaseKeyboardNotes();
+
+    arpeggiatorWasOn = arpeggiatorOn;
+
+    if (arpeggiatorOn)
         arpeggiator.fillBuffer (buffer, blockMidi);
 
     if (arpeggiatorStopPending->currentValue() || arpeggiatorUnlatchPending->currentValue())
@@ -236,6 +243,15 @@ void Audio::takeArrivedMidi (int numSamples)
 
     for (const auto event : arrivedMidi)
         blockMidi.addEvent (event.data, event.numBytes, juce::jmax (0, event.samplePosition - shift));
+}
+
+void Audio::releaseKeyboardNotes()
+{
+    // From now on the arpeggiator takes every key, note-offs included, so a note the
+    // keyboard started before would never hear its key go up. It is released here, with
+    // its normal release, as the arpeggiator's own notes are when it is switched off.
+    for (auto& synth : synthesisers)
+        synth.releaseSoundingVoices();
 }
 
 void Audio::applyMasterLevel (juce::AudioBuffer<float>& buffer)

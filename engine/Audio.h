@@ -137,6 +137,7 @@ private:
     void createParameters();
     void installVoices (int oscillator, int waveshape);
     void takeArrivedMidi (int numSamples);
+    void releaseKeyboardNotes();
     void applyMasterLevel (juce::AudioBuffer<float>& buffer);
     void resetForPreset();
     void openDevices();
@@ -145,6 +146,7 @@ private:
     juce::String deviceStartError;
     std::unique_ptr<JackMidiInput> jackMidiInput;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
+    bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
     juce::MidiBuffer arrivedMidi; // likewise: what the collector hands over, before it is placed in the block
 
     JUCE_DECLARE_NON_COPYABLE (Audio)

@@ -116,7 +116,14 @@ SoakFigures SoakSession::run()
     for (auto& synth : engine.synthesisers)
         for (int i = 0; i < synth.getNumVoices(); ++i)
             if (synth.getVoice (i)->isVoiceActive())
+            {
+                // Whether the voice still counts its key as down tells a lost note-off
+                // from a release that never ends.
+                const auto* voice = synth.getVoice (i);
+                figures.hungNoteList << " " << voice->getCurrentlyPlayingNote()
+                                     << (voice->isKeyDown() ? " (key down)" : " (releasing)");
                 ++figures.hungNotes;
+            }
 
     figures.wallSeconds = std::chrono::duration<double> (Clock::now() - start).count();
     figures.audioSeconds = audioClock();

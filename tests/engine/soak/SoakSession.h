@@ -30,6 +30,7 @@ struct SoakFigures
     float peak = 0.0f;
     juce::String firstOverCeiling;   ///< where and with which settings the ceiling was first broken
     int hungNotes = 0;               ///< voices still sounding when all had to be silent
+    juce::String hungNoteList;       ///< their notes, and whether their key still counts as down
 
     double worstBlockShare = 0.0;    ///< render time of the slowest block / its period
     double meanBlockShare = 0.0;

@@ -39,7 +39,7 @@ namespace
         if (f.samplesOverCeiling > 0)
             std::printf ("  first: %s\n", f.firstOverCeiling.toRawUTF8());
 
-        std::printf ("  hung notes after release: %d\n", f.hungNotes);
+        std::printf ("  hung notes after release: %d%s\n", f.hungNotes, f.hungNoteList.toRawUTF8());
         std::printf ("  render time / block period: worst %.3f (block of %d at %.0f Hz), 99.9 %% of blocks below %.2f, mean %.4f\n",
                      f.worstBlockShare, f.worstBlockSize, f.worstBlockRate, f.blockShare999, f.meanBlockShare);
         std::fflush (stdout);
