@@ -361,9 +361,15 @@ void Audio::updateParamatersFromQueue()
 
             case floatKind:
                 // A smoothed parameter that takes in a NaN or an infinity never recovers,
-                // so such a message leaves the previous target in place.
+                // so such a message leaves the previous target in place. Anything else is
+                // held to the parameter's range: past it the voices' filters can run away
+                // (a depth of -2 throws the cutoff against its lower stop, for one).
                 if (isValidIndex (change.id, floatParameters.size()) && std::isfinite (change.floatValue()))
-                    floatParameters.getUnchecked (change.id)->target.store (change.floatValue(), std::memory_order_relaxed);
+                {
+                    const auto& row = floatParameterTable[change.id];
+                    floatParameters.getUnchecked (change.id)->target.store (juce::jlimit (row.minValue, row.maxValue, change.floatValue()),
+                                                                            std::memory_order_relaxed);
+                }
                 break;
 
             case boolKind:

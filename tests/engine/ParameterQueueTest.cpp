@@ -125,6 +125,27 @@ TEST_F (DrainFixture, AFloatThatIsNotFiniteLeavesThePreviousTarget)
     EXPECT_EQ (audio.masterLevel->currentValue(), 1.0f);
 }
 
+TEST_F (DrainFixture, AFloatBeyondItsRangeIsHeldToIt)
+{
+    // Nothing on the panel goes past a control's end, but any writer of the queue can,
+    // and a filter depth of -2 with a resonance of 30 ran the voices' filters away.
+    drain ({ ParameterChange::forFloat (ParameterIds::filterDepth, -2.0f),
+             ParameterChange::forFloat (ParameterIds::filterQ, 29.85f),
+             ParameterChange::forFloat (ParameterIds::fAttack, -1.0f),
+             ParameterChange::forFloat (ParameterIds::aSustain, 1.5f),
+             ParameterChange::forFloat (ParameterIds::oscLevel1, 1.0f),
+             ParameterChange::forFloat (ParameterIds::masterLevel, 1.0e30f),
+             ParameterChange::forFloat (ParameterIds::arpeggiatorGate, 0.25f) }); // within: as sent
+
+    EXPECT_EQ (audio.filterDepth->target.load(), -1.0f);
+    EXPECT_EQ (audio.filterQ->target.load(), 20.0f);
+    EXPECT_EQ (audio.fAttack->target.load(), 0.01f);
+    EXPECT_EQ (audio.aSustain->target.load(), 1.0f);
+    EXPECT_EQ (audio.oscLevel[0]->target.load(), 1.0f / 3.0f);
+    EXPECT_EQ (audio.masterLevel->target.load(), 3.0f);
+    EXPECT_EQ (audio.arpeggiatorGate->target.load(), 0.25f);
+}
+
 TEST_F (DrainFixture, ResetRequestRaisesTheVoiceResetWhateverItsValueAndKind)
 {
     ParameterChange reset = ParameterChange::forFloat (ParameterIds::resetRequest, 123.0f);
