@@ -355,8 +355,15 @@ void Audio::updateParamatersFromQueue()
         switch (change.kind)
         {
             case integerKind:
+                // Held to the range as it arrives: a target left outside reads as the
+                // bound without moving the smoothed value, so coming back into range
+                // would jump from wherever that was (a cutoff from 20 Hz to 20 kHz at once).
                 if (isValidIndex (change.id - intIdOffset, intParameters.size()))
-                    intParameters.getUnchecked (change.id - intIdOffset)->target.store (change.intValue(), std::memory_order_relaxed);
+                {
+                    auto& parameter = *intParameters.getUnchecked (change.id - intIdOffset);
+                    parameter.target.store (juce::jlimit (parameter.minValue, parameter.maxValue, change.intValue()),
+                                            std::memory_order_relaxed);
+                }
                 break;
 
             case floatKind:
