@@ -242,6 +242,30 @@ TEST_F (UntrustedMidi, AThousandEventsInOneBlockLeaveNothingSounding)
     expectTheCallbackStayedClean();
 }
 
+TEST_F (UntrustedMidi, NotesThatArriveWhileTheCallbackIsLateStillStartAndStop)
+{
+    // Blocks of 16 samples, and a callback 50 ms late: over a hundred blocks' worth. The
+    // collector alone keeps only the last 32 blocks' worth of arrivals and would drop
+    // the note-on, and later the note-off of a note already sounding.
+    constexpr int smallBlock = 16;
+    float* channels[] = { left.data(), right.data() };
+    auto lateBlock = [&]
+    {
+        juce::Thread::sleep (50);
+        audio.audioDeviceIOCallbackWithContext (nullptr, 0, channels, 2, smallBlock, {});
+    };
+
+    audio.audioDeviceIOCallbackWithContext (nullptr, 0, channels, 2, smallBlock, {});
+    arrive (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    lateBlock();
+    EXPECT_EQ (countVoices(), Audio::numOscillators);
+
+    arrive (juce::MidiMessage::noteOff (1, 60));
+    lateBlock();
+    renderPastTheRelease();
+    EXPECT_EQ (countVoices(), 0);
+}
+
 TEST_F (UntrustedMidi, AllNotesOffAndAllSoundOffOnEveryChannelSilenceEverything)
 {
     struct Case { const char* name; bool arpeggiatorOn; juce::MidiMessage (*panic) (int); };
