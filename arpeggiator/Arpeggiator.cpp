@@ -181,6 +181,16 @@ bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
         const int note = event.data[1];
         const int velocity = event.data[2];
 
+        // All notes off and all sound off, on any channel: every key counts as released,
+        // or the notes of keys held when a device sends its panic would play on.
+        if (status == 0xb0 && (note == 120 || note == 123))
+        {
+            if (! audio.arpeggiatorLatchState->currentValue() && releaseHeldKeys())
+                changed = true;
+
+            continue;
+        }
+
         if (note >= numNotes || (status != 0x80 && status != 0x90))
             continue;
 
@@ -218,6 +228,25 @@ bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
     }
 
     return changed;
+}
+
+bool Arpeggiator::releaseHeldKeys()
+{
+    bool released = false;
+
+    for (int note = 0; note < numNotes; ++note)
+    {
+        if (heldNotes[note])
+        {
+            // As the note-off of each key: the note stops one gate length later.
+            heldNotes[note] = false;
+            soundingNotes[note] = true;
+            noteOffCountdown[note] = juce::jmax (0, truncateToInt ((float) samplesPerStep * gate));
+            released = true;
+        }
+    }
+
+    return released;
 }
 
 bool Arpeggiator::isChordArmed() const

@@ -70,6 +70,7 @@ private:
 
     void handleNoteOn (int note, int velocity);
     void handleNoteOff (int note);
+    bool releaseHeldKeys();
     bool isChordArmed() const;
     int countPresentNotes() const;
     bool isPresent (int note) const;

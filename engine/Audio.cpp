@@ -51,6 +51,7 @@ Audio::Audio (Devices devices)
     createParameters();
 
     blockMidi.ensureSize (midiBufferBytes);
+    arrivedMidi.ensureSize (midiBufferBytes);
     midiCollector.ensureStorageAllocated (midiBufferBytes);
 
     for (int k = 0; k < numOscillators; ++k)
@@ -169,6 +170,12 @@ void Audio::openDevices()
 //==============================================================================
 void Audio::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
+    // Everything the instrument answers fits in three bytes. A system exclusive message
+    // can be of any length, and the audio thread would have to grow its block buffer to
+    // take one in; nothing here uses them, so they stop at the door.
+    if (message.getRawDataSize() > 3)
+        return;
+
     midiCollector.addMessageToQueue (message);
 }
 
@@ -191,11 +198,18 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
         return;
 
     blockMidi.clear();
-    midiCollector.removeNextBlockOfMessages (blockMidi, numSamples);
+    takeArrivedMidi (numSamples);
     if (extraMidi != nullptr)
         blockMidi.addEvents (*extraMidi, 0, -1, 0);
 
-    if (arpeggiatorState->currentValue())
+    const bool arpeggiatorOn = arpeggiatorState->currentValue();
+
+    if (arpeggiatorOn && ! arpeggiatorWasOn)
+        releaseKeyboardNotes();
+
+    arpeggiatorWasOn = arpeggiatorOn;
+
+    if (arpeggiatorOn)
         arpeggiator.fillBuffer (buffer, blockMidi);
 
     if (arpeggiatorStopPending->currentValue() || arpeggiatorUnlatchPending->currentValue())
@@ -211,6 +225,33 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
 
     applyMasterLevel (buffer);
     blockMidi.clear();
+}
+
+void Audio::takeArrivedMidi (int numSamples)
+{
+    // The collector spreads what arrived since the last block over the block by arrival
+    // time, but drops the oldest messages, note-offs included, once the last block lies
+    // more than 32 blocks back: a late callback with small blocks at a high rate is
+    // enough. Asked for a window of at least 1/32 s it keeps a second's worth. The
+    // messages of the last block's length keep the places the collector gives them;
+    // anything older goes to the start of the block, in order.
+    const int window = juce::jmax (numSamples, (int) std::ceil (deviceSampleRate->target.load (std::memory_order_relaxed) / 32.0f));
+    const int shift = window - numSamples;
+
+    arrivedMidi.clear();
+    midiCollector.removeNextBlockOfMessages (arrivedMidi, window);
+
+    for (const auto event : arrivedMidi)
+        blockMidi.addEvent (event.data, event.numBytes, juce::jmax (0, event.samplePosition - shift));
+}
+
+void Audio::releaseKeyboardNotes()
+{
+    // From now on the arpeggiator takes every key, note-offs included, so a note the
+    // keyboard started before would never hear its key go up. It is released here, with
+    // its normal release, as the arpeggiator's own notes are when it is switched off.
+    for (auto& synth : synthesisers)
+        synth.releaseSoundingVoices();
 }
 
 void Audio::applyMasterLevel (juce::AudioBuffer<float>& buffer)
@@ -314,15 +355,28 @@ void Audio::updateParamatersFromQueue()
         switch (change.kind)
         {
             case integerKind:
+                // Held to the range as it arrives: a target left outside reads as the
+                // bound without moving the smoothed value, so coming back into range
+                // would jump from wherever that was (a cutoff from 20 Hz to 20 kHz at once).
                 if (isValidIndex (change.id - intIdOffset, intParameters.size()))
-                    intParameters.getUnchecked (change.id - intIdOffset)->target.store (change.intValue(), std::memory_order_relaxed);
+                {
+                    auto& parameter = *intParameters.getUnchecked (change.id - intIdOffset);
+                    parameter.target.store (juce::jlimit (parameter.minValue, parameter.maxValue, change.intValue()),
+                                            std::memory_order_relaxed);
+                }
                 break;
 
             case floatKind:
                 // A smoothed parameter that takes in a NaN or an infinity never recovers,
-                // so such a message leaves the previous target in place.
+                // so such a message leaves the previous target in place. Anything else is
+                // held to the parameter's range: past it the voices' filters can run away
+                // (a depth of -2 throws the cutoff against its lower stop, for one).
                 if (isValidIndex (change.id, floatParameters.size()) && std::isfinite (change.floatValue()))
-                    floatParameters.getUnchecked (change.id)->target.store (change.floatValue(), std::memory_order_relaxed);
+                {
+                    const auto& row = floatParameterTable[change.id];
+                    floatParameters.getUnchecked (change.id)->target.store (juce::jlimit (row.minValue, row.maxValue, change.floatValue()),
+                                                                            std::memory_order_relaxed);
+                }
                 break;
 
             case boolKind:

@@ -33,7 +33,7 @@ public:
     explicit Audio (Devices devices = Devices::openDefault);
     ~Audio() override;
 
-    // MIDI input thread
+    // MIDI input thread. Messages longer than three bytes (system exclusive) are dropped.
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     // audio thread
@@ -136,6 +136,8 @@ public:
 private:
     void createParameters();
     void installVoices (int oscillator, int waveshape);
+    void takeArrivedMidi (int numSamples);
+    void releaseKeyboardNotes();
     void applyMasterLevel (juce::AudioBuffer<float>& buffer);
     void resetForPreset();
     void openDevices();
@@ -144,6 +146,8 @@ private:
     juce::String deviceStartError;
     std::unique_ptr<JackMidiInput> jackMidiInput;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
+    bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
+    juce::MidiBuffer arrivedMidi; // likewise: what the collector hands over, before it is placed in the block
 
     JUCE_DECLARE_NON_COPYABLE (Audio)
 };

@@ -145,3 +145,12 @@ juce::SynthesiserVoice* OscillatorSynthesiser::findVoiceToSteal (juce::Synthesis
     jassert (low != nullptr);
     return top != nullptr ? top : low;
 }
+
+void OscillatorSynthesiser::releaseSoundingVoices()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* voice : voices)
+        if (voice->isVoiceActive())
+            stopVoice (voice, 1.0f, true);
+}

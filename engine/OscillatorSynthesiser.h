@@ -34,6 +34,10 @@ public:
     /** The framework keeps these settings to itself; rendering needs them too. */
     void setMinimumRenderingSubdivisionSize (int numSamples, bool shouldBeStrict = false) noexcept;
 
+    /** Audio thread. Sends every sounding voice into its release, whatever its channel;
+        unlike allNotesOff(), voices that play nothing are left alone. */
+    void releaseSoundingVoices();
+
     /** Message thread. Deletes every voice and sound and installs the given ones (taking
         ownership) under the synthesiser's lock, in one step. Build them before calling,
         so the lock is held only for the swap. */

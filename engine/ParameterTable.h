@@ -67,30 +67,32 @@ namespace ParameterIds
                    "the two one-block requests are the last bools, after every stored one");
 }
 
-/** One row of the parameter table: what a record of that kind is made from. */
-struct FloatParameterRow { const char* name; float defaultValue; float targetWeight; float previousWeight; };
+/** One row of the parameter table: what a record of that kind is made from. The bounds
+    are the ranges of the controls that show the parameters (the swing knob shows only
+    0..100 of the engine's -100..100); the engine holds every value it is sent to them. */
+struct FloatParameterRow { const char* name; float minValue; float maxValue; float defaultValue; float targetWeight; float previousWeight; };
 struct IntParameterRow   { const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight; };
 struct BoolParameterRow  { const char* name; bool defaultValue; };
 
 /** Rows in id order: row i is float id i. */
 inline constexpr FloatParameterRow floatParameterTable[] =
 {
-    { "masterLevel",     1.0f,        0.02f, 0.98f },
-    { "oscLevel1",       1.0f / 6.0f, 0.01f, 0.99f },
-    { "oscLevel2",       1.0f / 6.0f, 0.01f, 0.99f },
-    { "oscLevel3",       1.0f / 6.0f, 0.01f, 0.99f },
-    { "aAttack",         0.1f,        0.01f, 0.99f },
-    { "aDecay",          0.1f,        0.01f, 0.99f },
-    { "aSustain",        1.0f,        0.01f, 0.99f },
-    { "aRelease",        0.1f,        0.01f, 0.99f },
-    { "fAttack",         0.3f,        0.01f, 0.99f },
-    { "fDecay",          0.3f,        0.01f, 0.99f },
-    { "fSustain",        1.0f,        0.01f, 0.99f },
-    { "fRelease",        0.1f,        0.01f, 0.99f },
-    { "filterQ",         0.7f,        0.1f,  0.9f  },
-    { "filterDepth",     0.0f,        1.0f,  0.0f  },
-    { "arpeggiatorGate", 0.5f,        0.5f,  0.5f  },
-    { "deviceSampleRate", 44100.0f,   1.0f,  0.0f  },
+    { "masterLevel",      0.0f,  3.0f,        1.0f,        0.02f, 0.98f },
+    { "oscLevel1",        0.0f,  1.0f / 3.0f, 1.0f / 6.0f, 0.01f, 0.99f },
+    { "oscLevel2",        0.0f,  1.0f / 3.0f, 1.0f / 6.0f, 0.01f, 0.99f },
+    { "oscLevel3",        0.0f,  1.0f / 3.0f, 1.0f / 6.0f, 0.01f, 0.99f },
+    { "aAttack",          0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
+    { "aDecay",           0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
+    { "aSustain",         0.0f,  1.0f,        1.0f,        0.01f, 0.99f },
+    { "aRelease",         0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
+    { "fAttack",          0.01f, 5.0f,        0.3f,        0.01f, 0.99f },
+    { "fDecay",           0.01f, 5.0f,        0.3f,        0.01f, 0.99f },
+    { "fSustain",         0.0f,  1.0f,        1.0f,        0.01f, 0.99f },
+    { "fRelease",         0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
+    { "filterQ",          0.3f,  20.0f,       0.7f,        0.1f,  0.9f  },
+    { "filterDepth",      -1.0f, 1.0f,        0.0f,        1.0f,  0.0f  },
+    { "arpeggiatorGate",  0.0f,  1.0f,        0.5f,        0.5f,  0.5f  },
+    { "deviceSampleRate", 1.0f,  1.0e7f,      44100.0f,    1.0f,  0.0f  },
 };
 
 /** Row i is int id firstIntId + i. */

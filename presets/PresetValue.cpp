@@ -7,29 +7,6 @@
 
 namespace
 {
-    struct Range
-    {
-        double lowest, highest;
-    };
-
-    constexpr Range envelopeTime { 0.01, 5.0 };
-    constexpr Range level { 0.0, 1.0 };
-    constexpr Range oscillatorLevel { 0.0, (double) (1.0f / 3.0f) };   // the slider's top, one third as a float
-
-    /** The ranges of the controls that show the stored float parameters, row i for id i. */
-    constexpr Range floatControlRanges[] = {
-        { 0.0, 3.0 },                                                   // masterLevel
-        oscillatorLevel, oscillatorLevel, oscillatorLevel,              // oscLevel1..3
-        envelopeTime, envelopeTime, level, envelopeTime,                // aAttack, aDecay, aSustain, aRelease
-        envelopeTime, envelopeTime, level, envelopeTime,                // fAttack, fDecay, fSustain, fRelease
-        { 0.3, 20.0 },                                                  // filterQ
-        { -1.0, 1.0 },                                                  // filterDepth
-        level,                                                          // arpeggiatorGate
-    };
-
-    constexpr int numStoredFloats = (int) (sizeof (floatControlRanges) / sizeof (floatControlRanges[0]));
-    static_assert (numStoredFloats == ParameterIds::deviceSampleRate, "one range per stored float parameter");
-
     juce::String trimmedText (const juce::var& value)
     {
         return value.toString().trim();
@@ -212,7 +189,7 @@ std::optional<bool> PresetValue::readBool (const juce::var& value)
 //==============================================================================
 float PresetValue::floatToSend (int id, const juce::var& value)
 {
-    if (! juce::isPositiveAndBelow (id, numStoredFloats))
+    if (! juce::isPositiveAndBelow (id, ParameterIds::numStoredFloat))
         return 0.0f;
 
     const auto number = value.isVoid() ? std::optional<double> (0.0) : readFloat (value);
@@ -222,8 +199,8 @@ float PresetValue::floatToSend (int id, const juce::var& value)
 
     // Clamped as a double, so a number beyond the float range ends at the control's
     // end rather than at infinity.
-    const auto& range = floatControlRanges[id];
-    return (float) juce::jlimit (range.lowest, range.highest, *number);
+    const auto& row = floatParameterTable[id];
+    return (float) juce::jlimit ((double) row.minValue, (double) row.maxValue, *number);
 }
 
 int PresetValue::intToSend (int id, const juce::var& value)

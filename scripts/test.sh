@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (debug, with JUCE's assertions and leak
-# checks) and runs every test. Exits non-zero on any failure.
+# checks) and runs every test: a short fuzz run, the sanitizer builds' tests, then
+# CTest, whose summary closes the output. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,4 +11,5 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build build
 bash scripts/fuzz.sh 45
+bash scripts/sanitize.sh
 ctest --test-dir build --output-on-failure --timeout 600

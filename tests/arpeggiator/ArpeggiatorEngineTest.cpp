@@ -135,7 +135,7 @@ TEST (ArpeggiatorInEngine, OnlyItsOwnNotesReachTheSynthesisersOnChannelOne)
     juce::MidiBuffer noise;
     noise.addEvent (juce::MidiMessage::controllerEvent (1, 1, 100), 100);
     noise.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 200);
-    noise.addEvent (juce::MidiMessage::allNotesOff (1), 300);
+    noise.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 300); // sustain pedal
     noise.addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90), 400);
     noise.addEvent (juce::MidiMessage::noteOff (3, C), 500);
     noise.addEvent (juce::MidiMessage::aftertouchChange (1, C, 50), 600);
@@ -230,4 +230,30 @@ TEST (ArpeggiatorInEngine, PresetResetReturnsItToIdle)
         engine.runBlock();
 
     EXPECT_TRUE (engine.log.heard.empty()); // the held key was forgotten before its first step
+}
+
+TEST (ArpeggiatorInEngine, SwitchingItOnReleasesNotesTheKeyboardStarted)
+{
+    // A key goes down with the arpeggiator off and comes up once it runs latched, when
+    // the arpeggiator takes every key: without the hand-over the note would never end,
+    // not even when the arpeggiator goes off again, as it never knew the note.
+    EngineWithArpeggiator engine;
+
+    juce::MidiBuffer keyDown;
+    keyDown.addEvent (juce::MidiMessage::noteOn (1, C, (juce::uint8) 100), 100);
+    engine.runBlock (keyDown);
+
+    engine.queue (ParameterIds::arpeggiatorState, true);
+    engine.queue (ParameterIds::arpeggiatorLatchState, true);
+    juce::MidiBuffer keyUp;
+    keyUp.addEvent (juce::MidiMessage::noteOff (1, C), 200);
+    engine.runBlock (keyUp);
+
+    engine.queue (ParameterIds::arpeggiatorStopPending, true);
+    engine.queue (ParameterIds::arpeggiatorState, false);
+    engine.runBlock();
+
+    const std::vector<Heard> expected { { 100, Heard::start, C, 1 },
+                                        { 10000, Heard::stop, C, 1 } };
+    EXPECT_EQ (engine.log.heard, expected);
 }

@@ -65,13 +65,13 @@ TEST_F (DrainFixture, AppliesEachKindToItsRecord)
     drain ({ ParameterChange::forFloat (ParameterIds::filterQ, 4.5f),
              ParameterChange::forInt (ParameterIds::filterCutoff, 777),
              ParameterChange::forBool (ParameterIds::oscEnabled1 + 1, false),
-             ParameterChange::forInt (ParameterIds::detuneAmount1 + 2, -500) }); // stored unclamped
+             ParameterChange::forInt (ParameterIds::detuneAmount1 + 2, -500) }); // held to -120..120
 
     EXPECT_EQ (audio.filterQ->target.load(), 4.5f);
     EXPECT_EQ (audio.filterCutoff->target.load(), 777);
     EXPECT_FALSE (audio.oscEnabled[1]->currentValue());
     EXPECT_TRUE (audio.oscEnabled[0]->currentValue());
-    EXPECT_EQ (audio.detuneAmount[2]->target.load(), -500);
+    EXPECT_EQ (audio.detuneAmount[2]->target.load(), -120);
 }
 
 TEST_F (DrainFixture, BoolTakesOnlyTheFirstValueByte)
@@ -123,6 +123,31 @@ TEST_F (DrainFixture, AFloatThatIsNotFiniteLeavesThePreviousTarget)
     EXPECT_EQ (audio.masterLevel->target.load(), 1.0f);
     EXPECT_EQ (audio.aSustain->target.load(), 1.0f);
     EXPECT_EQ (audio.masterLevel->currentValue(), 1.0f);
+}
+
+TEST_F (DrainFixture, AValueBeyondItsRangeIsHeldToIt)
+{
+    // Nothing on the panel goes past a control's end, but any writer of the queue can,
+    // and a filter depth of -2 with a resonance of 30 ran the voices' filters away.
+    drain ({ ParameterChange::forFloat (ParameterIds::filterDepth, -2.0f),
+             ParameterChange::forFloat (ParameterIds::filterQ, 29.85f),
+             ParameterChange::forFloat (ParameterIds::fAttack, -1.0f),
+             ParameterChange::forFloat (ParameterIds::aSustain, 1.5f),
+             ParameterChange::forFloat (ParameterIds::oscLevel1, 1.0f),
+             ParameterChange::forFloat (ParameterIds::masterLevel, 1.0e30f),
+             ParameterChange::forFloat (ParameterIds::arpeggiatorGate, 0.25f), // within: as sent
+             ParameterChange::forInt (ParameterIds::filterCutoff, -9970),
+             ParameterChange::forInt (ParameterIds::arpeggiatorSwing, 150) });
+
+    EXPECT_EQ (audio.filterDepth->target.load(), -1.0f);
+    EXPECT_EQ (audio.filterQ->target.load(), 20.0f);
+    EXPECT_EQ (audio.fAttack->target.load(), 0.01f);
+    EXPECT_EQ (audio.aSustain->target.load(), 1.0f);
+    EXPECT_EQ (audio.oscLevel[0]->target.load(), 1.0f / 3.0f);
+    EXPECT_EQ (audio.masterLevel->target.load(), 3.0f);
+    EXPECT_EQ (audio.arpeggiatorGate->target.load(), 0.25f);
+    EXPECT_EQ (audio.filterCutoff->target.load(), 20);
+    EXPECT_EQ (audio.arpeggiatorSwing->target.load(), 100);
 }
 
 TEST_F (DrainFixture, ResetRequestRaisesTheVoiceResetWhateverItsValueAndKind)

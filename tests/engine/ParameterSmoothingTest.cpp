@@ -96,15 +96,25 @@ TEST_F (EngineFixture, BpmStepsDownOneAReadAndStopsShortGoingUp)
 
 TEST_F (EngineFixture, OutOfRangeIntegerTargetReadsTheBoundWithoutMovingSmoothed)
 {
-    send (ParameterChange::forInt (ParameterIds::arpeggiatorSwing, 150));
-    EXPECT_EQ (audio.arpeggiatorSwing->target.load(), 150); // stored unclamped
+    // The queue holds values to the range (see the drain's tests); a target stored
+    // past it directly still reads as the bound.
+    audio.arpeggiatorSwing->target = 150;
     EXPECT_EQ (audio.arpeggiatorSwing->currentValue(), 100);
     EXPECT_EQ (audio.arpeggiatorSwing->smoothed.load(), 0);
 
-    send (ParameterChange::forInt (ParameterIds::arpeggiatorSwing, -101));
+    audio.arpeggiatorSwing->target = -101;
     EXPECT_EQ (audio.arpeggiatorSwing->currentValue(), -100);
 
     // Back in range, smoothing carries on from the untouched value.
     send (ParameterChange::forInt (ParameterIds::arpeggiatorSwing, 50));
     EXPECT_EQ (audio.arpeggiatorSwing->currentValue(), 25);
+}
+
+TEST_F (EngineFixture, AnIntegerSentPastItsRangeSmoothsTowardsTheBound)
+{
+    // Sent through the queue, a value past the range becomes the bound, so the
+    // smoothing moves on from where it stands instead of jumping back later.
+    send (ParameterChange::forInt (ParameterIds::arpeggiatorSwing, 150));
+    EXPECT_EQ (audio.arpeggiatorSwing->currentValue(), 50);
+    EXPECT_EQ (audio.arpeggiatorSwing->currentValue(), 75);
 }
