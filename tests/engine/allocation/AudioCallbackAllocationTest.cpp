@@ -1,107 +1,19 @@
 // Proves the engine's audio callback touches the heap neither to allocate nor to free
-// once notes are sounding. Every allocation function of the process is replaced here,
-// in this test binary only, by one that counts calls made on a thread that asked for
-// counting, and then hands the call to the C library.
+// once notes are sounding. AudioThreadAudit replaces the process's allocation
+// functions in this test binary only and counts the calls made while it is entered.
 
 #include "EngineWorkload.h"
 #include "OfflineRenderer.h"
 #include "PresetLoader.h"
 #include "engine/ParameterTable.h"
+#include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
 #include "support/SynthTestRig.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <functional>
-#include <new>
-
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-    void __libc_free (void*);
-}
-
-namespace
-{
-    thread_local bool countingOnThisThread = false;
-    std::atomic<long> allocations { 0 };
-    std::atomic<long> releases { 0 };
-
-    void noteAllocation()
-    {
-        if (countingOnThisThread)
-            allocations.fetch_add (1, std::memory_order_relaxed);
-    }
-
-    void noteRelease (void* pointer)
-    {
-        if (countingOnThisThread && pointer != nullptr)
-            releases.fetch_add (1, std::memory_order_relaxed);
-    }
-
-    void* allocateOrThrow (size_t size)
-    {
-        noteAllocation();
-
-        if (void* p = __libc_malloc (size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void* allocateAlignedOrThrow (size_t size, std::align_val_t alignment)
-    {
-        noteAllocation();
-
-        if (void* p = __libc_memalign ((size_t) alignment, size == 0 ? 1 : size))
-            return p;
-
-        throw std::bad_alloc();
-    }
-
-    void release (void* pointer)
-    {
-        noteRelease (pointer);
-        __libc_free (pointer);
-    }
-}
-
-extern "C"
-{
-    void* malloc (size_t size)                     { noteAllocation(); return __libc_malloc (size); }
-    void* calloc (size_t count, size_t size)       { noteAllocation(); return __libc_calloc (count, size); }
-    void* realloc (void* pointer, size_t size)     { noteAllocation(); return __libc_realloc (pointer, size); }
-    void* memalign (size_t alignment, size_t size) { noteAllocation(); return __libc_memalign (alignment, size); }
-    void* aligned_alloc (size_t alignment, size_t size) { return memalign (alignment, size); }
-    void free (void* pointer)                      { release (pointer); }
-
-    int posix_memalign (void** result, size_t alignment, size_t size)
-    {
-        *result = memalign (alignment, size);
-        return *result != nullptr ? 0 : ENOMEM;
-    }
-}
-
-void* operator new (size_t size)                                    { return allocateOrThrow (size); }
-void* operator new[] (size_t size)                                  { return allocateOrThrow (size); }
-void* operator new (size_t size, const std::nothrow_t&) noexcept   { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new[] (size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return __libc_malloc (size == 0 ? 1 : size); }
-void* operator new (size_t size, std::align_val_t alignment)       { return allocateAlignedOrThrow (size, alignment); }
-void* operator new[] (size_t size, std::align_val_t alignment)     { return allocateAlignedOrThrow (size, alignment); }
-void operator delete (void* pointer) noexcept                       { release (pointer); }
-void operator delete[] (void* pointer) noexcept                     { release (pointer); }
-void operator delete (void* pointer, size_t) noexcept               { release (pointer); }
-void operator delete[] (void* pointer, size_t) noexcept             { release (pointer); }
-void operator delete (void* pointer, std::align_val_t) noexcept     { release (pointer); }
-void operator delete[] (void* pointer, std::align_val_t) noexcept   { release (pointer); }
-void operator delete (void* pointer, size_t, std::align_val_t) noexcept   { release (pointer); }
-void operator delete[] (void* pointer, size_t, std::align_val_t) noexcept { release (pointer); }
 
 namespace
 {
@@ -114,12 +26,12 @@ namespace
     /** Runs `work` on this thread with counting switched on, and reports what it did. */
     HeapUse countHeapUse (const std::function<void()>& work)
     {
-        allocations = 0;
-        releases = 0;
-        countingOnThisThread = true;
+        AudioThreadAudit::resetCounts();
+        AudioThreadAudit::enter();
         work();
-        countingOnThisThread = false;
-        return { allocations.load(), releases.load() };
+        AudioThreadAudit::leave();
+        const auto counts = AudioThreadAudit::read();
+        return { counts.allocations, counts.releases };
     }
 
     constexpr int blockSize = EngineWorkload::blockSize;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioThreadAudit.h"
+#include "support/AudioThreadAudit.h"
 #include "engine/Audio.h"
 #include "presets/PresetStates.h"
 

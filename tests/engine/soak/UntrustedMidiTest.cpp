@@ -3,7 +3,7 @@
 // are up (or a panic message came), and while the arpeggiator runs only its own notes
 // on channel 1 may reach the synthesisers.
 
-#include "AudioThreadAudit.h"
+#include "support/AudioThreadAudit.h"
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
 #include "OfflineAudioDevice.h"
