@@ -26,7 +26,7 @@ TEST (ParameterBindings, ControlValuesBecomeMessagesOfTheParametersKind)
     {
         SCOPED_TRACE (c.name);
         const ParameterBindings::Binding row { &slider, c.id, c.scale };
-        EXPECT_EQ (row.name.toString(), c.name);
+        EXPECT_EQ (row.name.toString(), juce::String (c.name));
         EXPECT_EQ (row.kind, c.kind);
 
         const auto change = ParameterBindings::makeChange (row, c.controlValue);
