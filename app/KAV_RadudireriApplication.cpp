@@ -35,8 +35,7 @@ void KAV_RadudireriApplication::systemRequestedQuit()
 
 //==============================================================================
 KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio)
-    : MainWindow (name, audio, PresetStates::getPresetFolderFor (
-                                   juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+    : MainWindow (name, audio, PresetStates::getAppPresetFolder())
 {
 }
 

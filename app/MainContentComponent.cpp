@@ -5,8 +5,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 MainContentComponent::MainContentComponent (Audio& a)
-    : MainContentComponent (a, PresetStates::getPresetFolderFor (
-                                   juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+    : MainContentComponent (a, PresetStates::getAppPresetFolder())
 {
 }
 

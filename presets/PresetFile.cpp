@@ -37,6 +37,33 @@ namespace
         return juce::jmin (child.getNumProperties(), names.size(), storedCount);
     }
 
+    /** Appends `name="text"` for each value of the child that sendPreset sends and that
+        is not a number of its kind. */
+    template <typename IsNumber>
+    void collectValuesThatAreNotNumbers (const juce::ValueTree& child, const juce::Array<juce::Identifier>& names,
+                                         int storedCount, IsNumber isNumber, juce::StringArray& found)
+    {
+        constexpr int longestTextShown = 24;
+        const int count = countToSend (child, names, storedCount);
+
+        for (int p = 0; p < count; ++p)
+        {
+            const auto& name = names.getReference (p);
+            const auto& value = child[name];
+
+            // A missing value is sent as 0 by rule, not in place of a number.
+            if (value.isVoid() || isNumber (value))
+                continue;
+
+            auto text = value.toString();
+
+            if (text.length() > longestTextShown)
+                text = text.substring (0, longestTextShown) + "...";
+
+            found.add (name.toString() + "=\"" + text + "\"");
+        }
+    }
+
     /** Why a path cannot be read as a file at all, or an empty text when it can. A named
         pipe or a device would block or never end, so only regular files are read. */
     juce::String describeUnreadable (const juce::File& file)
@@ -146,6 +173,21 @@ void PresetFile::sendPreset (Audio& audio, const juce::ValueTree& preset,
         const int id = ParameterIds::oscEnabled1 + p;
         queue.push (ParameterChange::forBool (id, PresetValue::boolToSend (id, bools[boolNames.getReference (p)])));
     }
+}
+
+juce::StringArray PresetFile::findValuesThatAreNotNumbers (const juce::ValueTree& preset,
+                                                           const juce::Array<juce::Identifier>& floatNames,
+                                                           const juce::Array<juce::Identifier>& intNames,
+                                                           const juce::Array<juce::Identifier>& boolNames)
+{
+    juce::StringArray found;
+    collectValuesThatAreNotNumbers (preset.getChildWithName (floatsType), floatNames, storedFloatCount,
+                                    [] (const juce::var& v) { return PresetValue::readFloat (v).has_value(); }, found);
+    collectValuesThatAreNotNumbers (preset.getChildWithName (intsType), intNames, storedIntCount,
+                                    [] (const juce::var& v) { return PresetValue::readInt (v).has_value(); }, found);
+    collectValuesThatAreNotNumbers (preset.getChildWithName (boolsType), boolNames, storedBoolCount,
+                                    [] (const juce::var& v) { return PresetValue::readBool (v).has_value(); }, found);
+    return found;
 }
 
 void PresetFile::installWaveshapes (Audio& audio, const juce::ValueTree& preset,

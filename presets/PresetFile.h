@@ -33,6 +33,14 @@ public:
                             const juce::Array<juce::Identifier>& intNames,
                             const juce::Array<juce::Identifier>& boolNames);
 
+    /** The values sendPreset replaces by their parameters' defaults because they are not
+        numbers of their kind (see PresetValue), as `name="text"`, in the order they are
+        sent; the text is cut short when long. Empty when every value sent is a number. */
+    static juce::StringArray findValuesThatAreNotNumbers (const juce::ValueTree& preset,
+                                                          const juce::Array<juce::Identifier>& floatNames,
+                                                          const juce::Array<juce::Identifier>& intNames,
+                                                          const juce::Array<juce::Identifier>& boolNames);
+
     /** Message thread: installs the waveshapes the preset gives the three strips, as the
         panel's waveshape buttons do after a selection, for hosts without a panel. A strip
         that already has its waveshape keeps its voices. The values are those sendPreset

@@ -36,7 +36,7 @@ namespace
 
 //==============================================================================
 PresetStates::PresetStates (Audio& a)
-    : PresetStates (a, getPresetFolderFor (juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+    : PresetStates (a, getAppPresetFolder())
 {
 }
 
@@ -55,6 +55,11 @@ juce::File PresetStates::getPresetFolderFor (const juce::File& applicationFile)
         folder = folder.getParentDirectory();
 
     return folder.getChildFile ("resourcesFolder");
+}
+
+juce::File PresetStates::getAppPresetFolder()
+{
+    return getPresetFolderFor (juce::File::getSpecialLocation (juce::File::currentApplicationFile));
 }
 
 void PresetStates::load()
@@ -84,6 +89,16 @@ juce::File PresetStates::getPresetFile (int index) const
 void PresetStates::noteLoadProblem (const juce::File& file, const juce::String& reason)
 {
     loadProblems.add (file.getFullPathName() + ": " + reason);
+}
+
+void PresetStates::noteValuesThatAreNotNumbers (const juce::File& file, const juce::ValueTree& preset)
+{
+    // Hand-edited values: the engine and the panel both take the default for each, and
+    // the user hears of it once, with the files that could not be read.
+    const auto values = PresetFile::findValuesThatAreNotNumbers (preset, floatIdentifiers, intIdentifiers, boolIdentifiers);
+
+    if (! values.isEmpty())
+        noteLoadProblem (file, "not numbers, so their defaults are played: " + values.joinIntoString (", "));
 }
 
 //==============================================================================
@@ -135,6 +150,10 @@ bool PresetStates::fillPresets()
             {
                 noteLoadProblem (file, read.getErrorMessage() + "; the default preset takes its place");
                 presets[index] = defaultPreset.createCopy();
+            }
+            else
+            {
+                noteValuesThatAreNotNumbers (file, presets[index]);
             }
         }
         else

@@ -59,7 +59,9 @@ public:
     bool initPreset (int index);
 
     /** One line per preset file (or template) that could not be read when the store
-        loaded, naming the file and what was wrong; empty when every file was read. */
+        loaded, naming the file and what was wrong, and one per preset file holding values
+        that are not numbers (their defaults are sent instead), naming the file and the
+        values; empty when every file was read in full. */
     juce::StringArray getLoadProblems() const { return loadProblems; }
 
     /** Why the last save failed, naming the file; empty after a save that worked. */
@@ -72,10 +74,14 @@ public:
         ancestor folder of the application file (the bundle, or the executable). */
     static juce::File getPresetFolderFor (const juce::File& applicationFile);
 
+    /** The running application's preset folder: getPresetFolderFor its own file. */
+    static juce::File getAppPresetFolder();
+
 private:
     void load();
     juce::File getPresetFile (int index) const;
     void noteLoadProblem (const juce::File& file, const juce::String& reason);
+    void noteValuesThatAreNotNumbers (const juce::File& file, const juce::ValueTree& preset);
     void storeSnapshotValue (const ParameterChange& change, juce::ValueTree& floats,
                              juce::ValueTree& ints, juce::ValueTree& bools);
 

@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "ui/PanelStyle.h"
 
 namespace
 {
@@ -15,9 +16,8 @@ namespace
 
     constexpr double noSkew = 1.0;
     constexpr double timeSkew = 0.5;
-    constexpr double shortestTime = 0.01;
-    constexpr double longestTime = 5.0;
     constexpr double timeStep = 0.001;
+    constexpr double levelStep = 0.01;   // 1 on the percent scale
 }
 
 ADSRSection::ADSRSection (Audio& a, int index, PresetSection& presets)
@@ -33,34 +33,28 @@ ADSRSection::ADSRSection (Audio& a, int index, PresetSection& presets)
     // The parameters' defaults, set with asynchronous notification: once the message
     // loop runs, each slider sends its default, all having moved from the bottom of
     // their ranges.
-    const int id = firstId (envelopeIndex);
-    const auto defaultOf = [this] (int parameterId) { return static_cast<double> (audio->floatParameters[parameterId]->defaultValue); };
-    const double scale = sustainScale (envelopeIndex);
-
-    setUpSlider (attackSlider, attackLabel, { shortestTime, longestTime, timeStep }, defaultOf (id), timeSkew);
-    setUpSlider (decaySlider, decayLabel, { shortestTime, longestTime, timeStep }, defaultOf (id + 1), timeSkew);
-    setUpSlider (sustainSlider, sustainLabel, { 0.0, scale, scale == 1.0 ? 0.01 : 1.0 }, defaultOf (id + 2) * scale, noSkew);
-    setUpSlider (releaseSlider, releaseLabel, { shortestTime, longestTime, timeStep }, defaultOf (id + 3), timeSkew);
+    setUpSlider (attackSlider, attackLabel, timeStep, timeSkew);
+    setUpSlider (decaySlider, decayLabel, timeStep, timeSkew);
+    setUpSlider (sustainSlider, sustainLabel, levelStep * sustainScale (envelopeIndex), noSkew);
+    setUpSlider (releaseSlider, releaseLabel, timeStep, timeSkew);
 
     presetSection->setListener (this);
 }
 
 ADSRSection::~ADSRSection() = default;
 
-void ADSRSection::setUpSlider (juce::Slider& slider, juce::Label& label, const SliderRange& range,
-                               double initialValue, double skew)
+void ADSRSection::setUpSlider (juce::Slider& slider, juce::Label& label, double interval, double skew)
 {
     addAndMakeVisible (slider);
     slider.addListener (this);
     slider.setSliderStyle (juce::Slider::LinearVertical);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 20);
-    slider.setRange (range.minimum, range.maximum, range.interval);
-    slider.setValue (initialValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (slider, interval);
 
     if (skew != noSkew)
         slider.setSkewFactor (skew);
 
-    label.setFont (juce::Font (11.0f));
+    label.setFont (PanelStyle::captionFont());
     label.setJustificationType (juce::Justification::centred);
     label.attachToComponent (&slider, false);
 }

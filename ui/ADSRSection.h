@@ -26,9 +26,7 @@ public:
     void shouldUpdate (juce::ValueTree preset) override;
 
 private:
-    struct SliderRange { double minimum, maximum, interval; };
-    void setUpSlider (juce::Slider& slider, juce::Label& label, const SliderRange& range,
-                      double initialValue, double skew);
+    void setUpSlider (juce::Slider& slider, juce::Label& label, double interval, double skew);
 
     Audio* audio;
     PresetSection* presetSection;

@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "ui/PanelStyle.h"
 
 namespace
 {
@@ -42,7 +43,7 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
     addSwitch (onButton, onLabel, audio.arpeggiatorState->defaultValue);
     addSwitch (latchButton, latchLabel, audio.arpeggiatorLatchState->defaultValue);
 
-    addKnob (bpmSlider, bpmLabel, 20.0, 250.0, 1.0, audio.arpeggiatorBPM->defaultValue);
+    addKnob (bpmSlider, bpmLabel, 1.0);
 
     addAndMakeVisible (patternBox);
     patternBox.addListener (this);
@@ -58,11 +59,13 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
         step.addListener (this);
     }
 
-    addKnob (resolutionSlider, resolutionLabel, 4.0, 24.0, 2.0, audio.arpeggiatorResolution->defaultValue);
-    addKnob (gateSlider, gateLabel, 0.0, 1.0, 0.01, audio.arpeggiatorGate->defaultValue);
-    addKnob (swingSlider, swingLabel, 0.0, 100.0, 1.0, audio.arpeggiatorSwing->defaultValue);
+    addKnob (resolutionSlider, resolutionLabel, 2.0);
+    addKnob (gateSlider, gateLabel, 0.01);
+    addKnob (swingSlider, swingLabel, 1.0);
+    // The knob shows no negative swing; the engine still plays it from stored files.
+    swingSlider.setRange (bindings.shownRange (&swingSlider).withStart (0.0), 1.0);
     addSwitch (velocityButton, velocityLabel, audio.arpeggiatorVelocityState->defaultValue);
-    addKnob (velocityAmountSlider, amountLabel, 0.0, 127.0, 1.0, audio.arpeggiatorVelocity->defaultValue);
+    addKnob (velocityAmountSlider, amountLabel, 1.0);
 
     controlsEnabled (audio.arpeggiatorState->defaultValue);
     audio.arpeggiator.setListener (this);
@@ -78,7 +81,7 @@ ArpeggiatorSection::~ArpeggiatorSection()
 
 void ArpeggiatorSection::addCaption (juce::Label& label, juce::Component& control)
 {
-    label.setFont (juce::Font (11.0f));
+    label.setFont (PanelStyle::captionFont());
     label.setJustificationType (juce::Justification::centred);
     label.attachToComponent (&control, false);
 }
@@ -91,14 +94,12 @@ void ArpeggiatorSection::addSwitch (PushButton& button, juce::Label& label, bool
     addCaption (label, button);
 }
 
-void ArpeggiatorSection::addKnob (juce::Slider& knob, juce::Label& label, double minimum, double maximum,
-                                  double interval, double initialValue)
+void ArpeggiatorSection::addKnob (juce::Slider& knob, juce::Label& label, double interval)
 {
     addAndMakeVisible (knob);
     knob.addListener (this);
     knob.setSliderStyle (juce::Slider::Rotary);
-    knob.setRange (minimum, maximum, interval);
-    knob.setValue (initialValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (knob, interval);
     addCaption (label, knob);
 }
 
@@ -217,9 +218,9 @@ void ArpeggiatorSection::shouldUpdate (juce::ValueTree preset)
     // Knobs and the pattern box follow with asynchronous notification and queue again
     // if they moved; switches and steps move silently. Only ON changes what is enabled:
     // VEL from a preset leaves the amount knob as it is.
-    bindings.applyPreset (preset, [this] (const ParameterBindings::Binding& row, const juce::var& value)
+    bindings.applyPreset (preset, [this] (const ParameterBindings::Binding& row, double shownValue)
     {
         if (row.id == ParameterIds::arpeggiatorState)
-            controlsEnabled (static_cast<bool> (value));
+            controlsEnabled (shownValue != 0.0);
     });
 }

@@ -44,8 +44,7 @@ public:
 private:
     void switchOn (bool on);
     void switchLatch (bool latch);
-    void addKnob (juce::Slider& knob, juce::Label& label, double minimum, double maximum, double interval,
-                  double initialValue);
+    void addKnob (juce::Slider& knob, juce::Label& label, double interval);
     void addSwitch (PushButton& button, juce::Label& label, bool initialState);
     void addCaption (juce::Label& label, juce::Component& control);
 

@@ -2,11 +2,10 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "ui/PanelStyle.h"
 
 namespace
 {
-    const juce::Font labelFont()      { return juce::Font (11.0f, juce::Font::plain); }
-
     // ENV shows the depth in percent.
     constexpr double percent = 100.0;
 }
@@ -26,9 +25,8 @@ FilterSection::FilterSection (Audio& a, PresetSection& presets)
     {
         addAndMakeVisible (typeButtons[t]);
         typeButtons[t].addListener (this);
-        typeLabels[t].setFont (labelFont());
+        typeLabels[t].setFont (PanelStyle::captionFont());
         addAndMakeVisible (typeLabels[t]);
-        typeButtons[t].setRadioGroupId (1);
     }
 
     const int defaultType = audio.filterType->defaultValue;
@@ -41,32 +39,28 @@ FilterSection::FilterSection (Audio& a, PresetSection& presets)
     addAndMakeVisible (envSlider);
     envSlider.setSliderStyle (juce::Slider::Rotary);
     envSlider.addListener (this);
-    envSlider.setRange (-100.0, 100.0, 1.0);
-    envSlider.setValue (audio.filterDepth->defaultValue * percent, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (envSlider, 1.0);
     envSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 20);
-    envLabel.setFont (labelFont());
+    envLabel.setFont (PanelStyle::captionFont());
     addAndMakeVisible (envLabel);
 
     addAndMakeVisible (cutoffSlider);
     cutoffSlider.addListener (this);
     cutoffSlider.setSliderStyle (juce::Slider::LinearVertical);
     cutoffSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 20);
-    cutoffSlider.setRange (20.0, 20000.0, 1.0);
-    cutoffSlider.setValue (audio.filterCutoff->defaultValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (cutoffSlider, 1.0);
     cutoffSlider.setSkewFactor (0.5);
-    cutoffLabel.setFont (labelFont());
+    cutoffLabel.setFont (PanelStyle::captionFont());
     cutoffLabel.attachToComponent (&cutoffSlider, false);
 
     addAndMakeVisible (qSlider);
     qSlider.addListener (this);
     qSlider.setSliderStyle (juce::Slider::LinearVertical);
     qSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 50, 20);
-    qSlider.setRange (0.3, 20.0, 0.0001);
-    qSlider.setValue (audio.filterQ->defaultValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (qSlider, 0.0001);
     qSlider.setSkewFactor (0.3);
-    qLabel.setFont (labelFont());
+    qLabel.setFont (PanelStyle::captionFont());
     qLabel.attachToComponent (&qSlider, false);
-    qSlider.setValue (0.7, juce::sendNotificationAsync);
 
     presetSection.setListener (this);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "ui/PanelStyle.h"
 
 MasterLevelSection::MasterLevelSection (Audio& a, PresetSection& presets)
     : audio (&a),
@@ -13,10 +14,9 @@ MasterLevelSection::MasterLevelSection (Audio& a, PresetSection& presets)
     addAndMakeVisible (levelSlider);
     levelSlider.setSliderStyle (juce::Slider::Rotary);
     levelSlider.addListener (this);
-    levelSlider.setRange (0.0, 3.0, 0.01);
-    levelSlider.setValue (audio->masterLevel->defaultValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (levelSlider, 0.01);
 
-    levelLabel.setFont (juce::Font (11.0f));
+    levelLabel.setFont (PanelStyle::captionFont());
     levelLabel.attachToComponent (&levelSlider, false);
 
     presetSection->setListener (this);

@@ -9,9 +9,6 @@ namespace
     constexpr const char* pictureFiles[OscillatorSection::numWaveshapes] = {
         "oscillator_sine.gif", "oscillator_square.gif", "oscillator_saw.gif", "oscillator_noise.gif"
     };
-
-    // The level slider's top is one third as the engine stores it, in single precision.
-    constexpr double maximumLevel = static_cast<double> (1.0f / 3.0f);
 }
 
 OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSection& presets)
@@ -40,7 +37,6 @@ OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSecti
     {
         addAndMakeVisible (waveshapeButtons[k]);
         waveshapeButtons[k].addListener (this);
-        waveshapeButtons[k].setRadioGroupId (1);
         addAndMakeVisible (waveshapePictures[k]);
         waveshapePictures[k].setImage (waveshapeImages[k]);
     }
@@ -55,21 +51,18 @@ OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSecti
     addAndMakeVisible (octaveShiftSlider);
     octaveShiftSlider.setSliderStyle (juce::Slider::IncDecButtons);
     octaveShiftSlider.addListener (this);
-    octaveShiftSlider.setRange (-3.0, 3.0, 1.0);
-    octaveShiftSlider.setValue (audio.octaveShift[oscillator]->defaultValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (octaveShiftSlider, 1.0);
 
     addAndMakeVisible (detuneSlider);
     detuneSlider.setSliderStyle (juce::Slider::Rotary);
     detuneSlider.addListener (this);
-    detuneSlider.setRange (-120.0, 120.0, 1.0);
-    detuneSlider.setValue (audio.detuneAmount[oscillator]->defaultValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (detuneSlider, 1.0);
     detuneSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 20);
 
     addAndMakeVisible (levelSlider);
     levelSlider.setSliderStyle (juce::Slider::Rotary);
     levelSlider.addListener (this);
-    levelSlider.setRange (0.0, maximumLevel, 0.01);
-    levelSlider.setValue (audio.oscLevel[oscillator]->defaultValue, juce::sendNotificationAsync);
+    bindings.setRangeAndDefault (levelSlider, 0.01);
     levelSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
 
     // The synthesiser holds voices of the shown waveshape from the start.

@@ -2,10 +2,13 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "presets/PresetValue.h"
 #include "ui/buttons/ArpeggiatorButton.h"
 
 #include <algorithm>
-#include <cmath>
+#include <charconv>
+#include <cstdlib>
+#include <iterator>
 
 namespace
 {
@@ -47,6 +50,35 @@ namespace
         return bools;
     }
 
+    /** A bound of the table as the decimal it was written as: 0.3f shows as 0.3, not as
+        0.30000001192..., so a slider's steps fall on round numbers. */
+    double asWritten (float value)
+    {
+        char text[32] {};
+        const auto written = std::to_chars (std::begin (text), std::end (text) - 1, value);
+        *written.ptr = '\0';
+        return std::strtod (text, nullptr);
+    }
+
+    struct TableRange { double minimum, maximum, defaultValue; };
+
+    TableRange tableRangeOf (int id)
+    {
+        if (id < firstIntId)
+        {
+            const auto& row = floatParameterTable[id];
+            return { asWritten (row.minValue), asWritten (row.maxValue), asWritten (row.defaultValue) };
+        }
+
+        if (id < firstBoolId)
+        {
+            const auto& row = intParameterTable[id - firstIntId];
+            return { (double) row.minValue, (double) row.maxValue, (double) row.defaultValue };
+        }
+
+        return { 0.0, 1.0, boolParameterTable[id - firstBoolId].defaultValue ? 1.0 : 0.0 };
+    }
+
     template <typename... Handlers>
     struct Overloaded : Handlers... { using Handlers::operator()...; };
     template <typename... Handlers>
@@ -77,13 +109,21 @@ ParameterBindings::ParameterBindings (Audio& a, std::initializer_list<Binding> t
 {
     // Each control carries its parameter's name as its component ID, so that it can be
     // found by name; a choice's buttons add their value ("oscWaveshape1.3").
+    int radioGroup = 0;
+
     for (auto& row : rows)
     {
         std::visit (Overloaded {
-            [&row] (Choice& choice)
+            [&row, &radioGroup] (Choice& choice)
             {
+                ++radioGroup;
+
                 for (int i = 0; i < choice.buttons.size(); ++i)
-                    choice.buttons.getUnchecked (i)->setComponentID (row.name.toString() + "." + juce::String (i));
+                {
+                    auto* button = choice.buttons.getUnchecked (i);
+                    button->setComponentID (row.name.toString() + "." + juce::String (i));
+                    button->setRadioGroupId (radioGroup);
+                }
             },
             [&row] (auto* single) { single->setComponentID (row.name.toString()); }
         }, row.control);
@@ -106,6 +146,32 @@ const ParameterBindings::Binding* ParameterBindings::findByName (ParameterKind k
             return &row;
 
     return nullptr;
+}
+
+//==============================================================================
+juce::Range<double> ParameterBindings::shownRange (const juce::Component* control) const
+{
+    const auto* row = find (control);
+    jassert (row != nullptr);
+
+    if (row == nullptr)
+        return {};
+
+    const auto table = tableRangeOf (row->id);
+    return { table.minimum * row->scale, table.maximum * row->scale };
+}
+
+double ParameterBindings::shownDefault (const juce::Component* control) const
+{
+    const auto* row = find (control);
+    jassert (row != nullptr);
+    return row != nullptr ? tableRangeOf (row->id).defaultValue * row->scale : 0.0;
+}
+
+void ParameterBindings::setRangeAndDefault (juce::Slider& slider, double interval) const
+{
+    slider.setRange (shownRange (&slider), interval);
+    slider.setValue (shownDefault (&slider), juce::sendNotificationAsync);
 }
 
 //==============================================================================
@@ -179,44 +245,51 @@ void ParameterBindings::applyPreset (const juce::ValueTree& preset, const Applie
 
             if (auto* row = findByName (kind, name))
             {
-                const auto& value = group[name];
-                apply (*row, value);
+                const double shown = presetValueToShow (*row, group[name]);
+                apply (*row, shown);
 
                 if (applied != nullptr)
-                    applied (*row, value);
+                    applied (*row, shown);
             }
         }
     }
 }
 
-void ParameterBindings::apply (const Binding& binding, const juce::var& value)
+double ParameterBindings::presetValueToShow (const Binding& binding, const juce::var& value)
+{
+    // The preset store's own reading: a value that is not a number of the parameter's
+    // kind gives its default, a number is held to its range, so the control shows what
+    // the engine was sent.
+    switch (binding.kind)
+    {
+        case floatKind:   return static_cast<double> (PresetValue::floatToSend (binding.id, value)) * binding.scale;
+        case integerKind: return static_cast<double> (PresetValue::intToSend (binding.id, value)) * binding.scale;
+        case boolKind:    break;
+    }
+
+    return PresetValue::boolToSend (binding.id, value) ? 1.0 : 0.0;
+}
+
+void ParameterBindings::apply (const Binding& binding, double shown)
 {
     std::visit (Overloaded {
-        [&] (juce::Slider* s)
-        {
-            // The slider clamps anything out of its range, infinities included, but a
-            // NaN ("nan" in a preset file) has no place in a range: the knob stays put.
-            const auto v = static_cast<double> (value) * binding.scale;
-
-            if (! std::isnan (v))
-                s->setValue (v, juce::sendNotificationAsync);
-        },
+        [&] (juce::Slider* s)             { s->setValue (shown, juce::sendNotificationAsync); },
         [&] (juce::ComboBox* box)
         {
-            // An id with no item would empty the box, which would then send 0, a value
-            // outside the parameter's range; like a choice, it is ignored.
-            const int id = static_cast<int> (value);
+            // An id with no item would empty the box, which would then send 0; the
+            // parameter's range keeps the value among the items, this only guards a box
+            // that lacks one.
+            const int id = static_cast<int> (shown);
 
             if (box->indexOfItemId (id) >= 0)
                 box->setSelectedId (id, juce::sendNotificationAsync);
         },
-        [&] (juce::Button* b)          { b->setToggleState (static_cast<bool> (value), juce::dontSendNotification); },
-        [&] (ArpeggiatorButton* step)  { step->setState (static_cast<bool> (value)); },
+        [&] (juce::Button* b)             { b->setToggleState (shown != 0.0, juce::dontSendNotification); },
+        [&] (ArpeggiatorButton* step)     { step->setState (shown != 0.0); },
         [&] (const Choice& choice)
         {
-            const int index = static_cast<int> (value);
+            const int index = static_cast<int> (shown);
 
-            // A value that names no button (a hand-edited or damaged preset) is ignored.
             if (juce::isPositiveAndBelow (index, choice.buttons.size()))
                 choice.buttons.getUnchecked (index)->setToggleState (true, choice.presetNotification);
         }

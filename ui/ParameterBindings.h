@@ -23,7 +23,9 @@ class ArpeggiatorButton;
 class ParameterBindings
 {
 public:
-    /** Radio buttons that together choose one value: button i stands for value i. */
+    /** Radio buttons that together choose one value: button i stands for value i. The
+        table puts a choice's buttons in a radio group of their own (the first choice of
+        a table in group 1, the next in 2, ...). */
     struct Choice
     {
         juce::Array<juce::Button*> buttons;
@@ -58,6 +60,18 @@ public:
     /** The row of a control, or null. A choice's row is found from any of its buttons. */
     const Binding* find (const juce::Component* control) const;
 
+    /** Gives a bound slider the range and the default of its parameter from the
+        parameter table, both times the row's scale, with the control's own step; the
+        default is set with an asynchronous notification, so a slider it moved sends it
+        once the message loop runs. */
+    void setRangeAndDefault (juce::Slider& slider, double interval) const;
+
+    /** The range a bound control shows: its parameter's range times the row's scale. */
+    juce::Range<double> shownRange (const juce::Component* control) const;
+
+    /** The default a bound control shows: its parameter's default times the row's scale. */
+    double shownDefault (const juce::Component* control) const;
+
     /** Queues the control's current value as its parameter. Returns false, queueing
         nothing, for a control that is not in the table. */
     bool send (const juce::Component* control) const;
@@ -67,17 +81,22 @@ public:
         zero, a float by rounding to single precision, a bool by non-zero. */
     static ParameterChange makeChange (const Binding& binding, double controlValue);
 
-    using AppliedCallback = std::function<void (const Binding&, const juce::var& value)>;
+    /** What a row's control shows for a preset value: the value the preset store sends
+        for it, times the row's scale; 1 or 0 for a bool. */
+    static double presetValueToShow (const Binding& binding, const juce::var& value);
+
+    using AppliedCallback = std::function<void (const Binding&, double shownValue)>;
 
     /** Walks the preset's "FLOATS", "INTS" and "BOOLS" children property by property and
-        sets each control whose parameter it names; missing names and children leave
-        their controls alone, and a choice or combo box value that names no button or
-        item is ignored.
+        sets each control whose parameter it names to what the preset store sends for the
+        value (see PresetValue): a value that is not a number of its kind shows the
+        parameter's default, a number is held to the parameter's range. Missing names and
+        children leave their controls alone.
         `applied` hears of every row the preset named, after its control was set. */
     void applyPreset (const juce::ValueTree& preset, const AppliedCallback& applied = nullptr) const;
 
 private:
-    static void apply (const Binding& binding, const juce::var& value);
+    static void apply (const Binding& binding, double shown);
     const Binding* findByName (ParameterKind kind, const juce::Identifier& name) const;
     static double controlValue (const Control& control);
 

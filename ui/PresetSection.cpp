@@ -26,8 +26,7 @@ namespace
 }
 
 PresetSection::PresetSection (Audio& audio)
-    : PresetSection (audio, PresetStates::getPresetFolderFor (
-                                juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+    : PresetSection (audio, PresetStates::getAppPresetFolder())
 {
 }
 
@@ -138,8 +137,9 @@ void PresetSection::presetClicked (int index)
         const bool saved = presetStates.initPreset (index);
         finishWriteOrInit (index, saved);
 
-        // The lit preset was reset: the engine and the sections follow it at once.
-        if (saved && index == selectedPreset)
+        // The lit preset was reset in memory, saved or not: the engine and the sections
+        // follow it at once, so what plays is what the lit button stands for.
+        if (index == selectedPreset)
         {
             presetStates.selectPreset (index);
             broadcast (presetStates.getCurrentPreset());
@@ -202,7 +202,7 @@ void PresetSection::tellLoadProblemsOnceRunning()
 void PresetSection::tellLoadProblems()
 {
     showProblem ("Presets not read",
-                 "These preset files could not be read, so their presets start as the default preset:\n\n"
+                 "These preset files could not be read in full; what was not read starts as the default:\n\n"
                      + presetStates.getLoadProblems().joinIntoString ("\n"));
 }
 

@@ -13,8 +13,7 @@ namespace
 }
 
 SynthUI::SynthUI (Audio& audio)
-    : SynthUI (audio, PresetStates::getPresetFolderFor (
-                          juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+    : SynthUI (audio, PresetStates::getAppPresetFolder())
 {
 }
 

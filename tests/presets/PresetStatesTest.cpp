@@ -480,6 +480,49 @@ TEST_F (PresetStatesTest, ABrokenFileLoadsAsTheDefaultAndStaysUntouchedUntilWrit
     EXPECT_EQ (presetFile (2).loadFileAsString(), defaultPresetText());
 }
 
+TEST_F (PresetStatesTest, ValuesThatAreNotNumbersAreNamedOnceWithTheirFile)
+{
+    const auto variant = [] (std::initializer_list<std::pair<const char*, const char*>> swaps)
+    {
+        auto text = defaultPresetText();
+        for (auto [from, to] : swaps)
+        {
+            EXPECT_TRUE (text.contains (from)) << from;
+            text = text.replace (from, to);
+        }
+        return text;
+    };
+
+    writeBytes (presetFile (0), variant ({ { "masterLevel=\"1\"", "masterLevel=\"loud\"" },
+                                           { "filterType=\"0\"", "filterType=\"1.0\"" },
+                                           { "oscEnabled1=\"1\"", "oscEnabled1=\"on\"" } }));
+    // Numbers out of range and the words a switch takes are read; a name the template
+    // lacks is never sent, so its text does not matter.
+    writeBytes (presetFile (1), variant ({ { "masterLevel=\"1\"", "masterLevel=\" 7 \"" },
+                                           { "detuneAmount1=\"0\"", "detuneAmount1=\"-999\"" },
+                                           { "beatActive1=\"1\"", "beatActive1=\"Yes\"" },
+                                           { "<INTS ", "<INTS volume=\"loud\" " } }));
+    writeBytes (presetFile (2), variant ({ { "filterQ=\"0.69999998807907104492\"", "filterQ=\"nan\"" },
+                                           { "arpeggiatorGate=\"0.5\"",
+                                             "arpeggiatorGate=\"0.5 is the gate, half of every step\"" } }));
+
+    PresetStates store (audio, temp.folder);
+
+    const auto prefix = ": not numbers, so their defaults are played: ";
+    EXPECT_EQ (store.getLoadProblems(),
+               juce::StringArray (presetFile (0).getFullPathName() + prefix
+                                      + "masterLevel=\"loud\", filterType=\"1.0\", oscEnabled1=\"on\"",
+                                  presetFile (2).getFullPathName() + prefix
+                                      + "filterQ=\"nan\", arpeggiatorGate=\"0.5 is the gate, half of...\""));
+
+    // What is named is what the engine is sent its default for.
+    store.selectPreset (0);
+    const auto records = takeSentRecords (audio);
+    EXPECT_EQ (sentRecord (records, ParameterIds::masterLevel).floatValue(), 1.0f);
+    EXPECT_EQ (sentRecord (records, ParameterIds::filterType).intValue(), 0);
+    EXPECT_TRUE (sentRecord (records, ParameterIds::oscEnabled1).boolValue());
+}
+
 TEST_F (PresetStatesTest, AFailedSaveIsReportedAndThePresetInMemoryKeepsItsValues)
 {
     presetFile (8).getChildFile ("keep.txt").create();   // a folder in the way, which a save cannot replace

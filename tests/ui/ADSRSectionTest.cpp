@@ -51,13 +51,17 @@ TEST_F (ADSRSectionTest, PresetSetsEachSectionsOwnSlidersWhichSendAgainClamped)
     EXPECT_DOUBLE_EQ (slider (amplitude, "aDecay").getValue(), 0.1); // "INTS" is not read
     EXPECT_EQ (queuedAfterMessages(), (Queued { "f:fSustain=0.25", "f:fRelease=0.01",
                                                 "f:aAttack=5", "f:aSustain=0.5" }));
+
+    // A value that is no number shows the default, which the engine is sent for it.
+    amplitude.shouldUpdate (makePreset ({ { "aAttack", "nan" } }, {}, {}));
+    EXPECT_EQ (queuedAfterMessages(), Queued { "f:aAttack=0.1" });
+    EXPECT_DOUBLE_EQ (slider (amplitude, "aAttack").getValue(), 0.1);
 }
 
 TEST_F (ADSRSectionTest, PresetWithoutTheNamesLeavesSlidersAlone)
 {
     for (auto& preset : { makePreset ({}, {}, {}, false, false, false),
-                          makePreset ({ { "masterLevel", 0.2 }, { "filterQ", 3.0 } }, {}, {}),
-                          makePreset ({ { "aAttack", "nan" } }, {}, {}) })
+                          makePreset ({ { "masterLevel", 0.2 }, { "filterQ", 3.0 } }, {}, {}) })
     {
         amplitude.shouldUpdate (preset);
         filter.shouldUpdate (preset);

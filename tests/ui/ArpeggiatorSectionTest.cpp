@@ -118,12 +118,15 @@ TEST_F (ArpeggiatorSectionTest, PresetMovesSwitchesAndStepsSilentlyAndKnobsSendA
     EXPECT_EQ (queuedAfterMessages(), (Queued { "i:arpeggiatorPattern=2", "i:arpeggiatorBPM=250" }));
     EXPECT_TRUE (arpeggiator().notesChanged);
 
-    // A pattern that names no item leaves the box showing the last one.
-    for (int badPattern : { 7, 0 })
-        section.shouldUpdate (makePreset ({}, { { "arpeggiatorPattern", badPattern } }, { { "arpeggiatorState", false } }));
+    // A pattern out of range shows the order the engine is sent: the nearest one.
+    const std::pair<int, int> patterns[] = { { 7, 3 }, { 0, 1 } };
+    for (auto [stored, shown] : patterns)
+    {
+        section.shouldUpdate (makePreset ({}, { { "arpeggiatorPattern", stored } }, { { "arpeggiatorState", false } }));
+        EXPECT_EQ (get<juce::ComboBox> ("arpeggiatorPattern").getSelectedId(), shown) << stored;
+        EXPECT_EQ (queuedAfterMessages(), Queued { "i:arpeggiatorPattern=" + std::to_string (shown) }) << stored;
+    }
     EXPECT_FALSE (controlsAreEnabled());
-    EXPECT_EQ (get<juce::ComboBox> ("arpeggiatorPattern").getSelectedId(), 2);
-    EXPECT_EQ (queuedAfterMessages(), Queued {});
 }
 
 TEST_F (ArpeggiatorSectionTest, AFlashFromTheAudioThreadReachesItsStepButtonWithoutThatThreadWaiting)
@@ -144,7 +147,7 @@ TEST_F (ArpeggiatorSectionTest, AFlashFromTheAudioThreadReachesItsStepButtonWith
 TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
 {
     Audio audio { Audio::Devices::none };
-    presettest::TemporaryFolder folder;
+    TemplateFolder folder;
     PresetSection presets { audio, folder.folder };
 
     audio.parameterQueue.push (ParameterChange::forBool (ParameterIds::arpeggiatorState, true));
@@ -168,6 +171,19 @@ TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
         }
     });
 
+    // A step whose button shows anything but its resting red is flashing.
+    const auto isFlashing = [] (ArpeggiatorSection& section)
+    {
+        for (int number = 1; number <= ArpeggiatorSection::numSteps; ++number)
+            if (control<ArpeggiatorButton> (section, "beatActive" + juce::String (number))
+                    .findColour (juce::TextButton::buttonColourId) != juce::Colours::red)
+                return true;
+
+        return false;
+    };
+
+    int windowsWithAFlash = 0;
+
     for (int window = 0; window < 10; ++window)
     {
         auto section = std::make_unique<ArpeggiatorSection> (audio, presets);
@@ -177,6 +193,10 @@ TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
         control<juce::Slider> (*section, "arpeggiatorBPM").setValue (250, juce::sendNotificationSync);
         control<juce::Slider> (*section, "arpeggiatorResolution").setValue (24, juce::sendNotificationSync);
         pumpMessages (40);
+
+        if (isFlashing (*section))
+            ++windowsWithAFlash;
+
         section.reset();
         pumpMessages (10);
     }
@@ -184,6 +204,7 @@ TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
     playing = false;
     audioThread.join();
     EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (windowsWithAFlash, 0) << "no step flash reached a button";
 }
 
 TEST_F (ArpeggiatorSectionTest, LaysOutItsControlsFromItsSize)

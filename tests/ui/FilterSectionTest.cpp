@@ -58,17 +58,22 @@ TEST_F (FilterSectionTest, PresetMovesTypeButtonsSilentlyAndSlidersSendAgainClam
     EXPECT_DOUBLE_EQ (slider ("filterDepth").getValue(), 25.0);
 }
 
-TEST_F (FilterSectionTest, PresetWithoutItsNamesOrWithAnUnknownTypeLeavesControlsAlone)
+TEST_F (FilterSectionTest, PresetWithoutItsNamesLeavesControlsAloneAndATypeOutOfRangeLightsTheNearest)
 {
-    for (auto& preset : { makePreset ({}, {}, {}, false, false, false),
-                          makePreset ({ { "fSustain", 0.5 } }, { { "filterType", 3 } }, { { "filterCutoff", 30 } }),
-                          makePreset ({}, { { "filterType", -1 } }, {}) })
+    // The type buttons show what the engine is sent, the type held to its range.
+    const std::pair<juce::ValueTree, int> cases[] = {
+        { makePreset ({}, {}, {}, false, false, false), 0 },
+        { makePreset ({ { "fSustain", 0.5 } }, { { "filterType", 3 } }, { { "filterCutoff", 30 } }), 2 },
+        { makePreset ({}, { { "filterType", -1 } }, {}), 0 },
+    };
+
+    for (auto& [preset, lit] : cases)
     {
         section.shouldUpdate (preset);
         EXPECT_EQ (queuedAfterMessages(), Queued {});
+        EXPECT_TRUE (type (lit).getToggleState()) << lit;
     }
 
-    EXPECT_TRUE (type (0).getToggleState());
     EXPECT_DOUBLE_EQ (slider ("filterCutoff").getValue(), 20000.0);
     EXPECT_DOUBLE_EQ (slider ("filterQ").getValue(), 0.7);
 }

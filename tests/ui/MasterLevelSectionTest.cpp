@@ -33,7 +33,9 @@ TEST_F (MasterLevelSectionTest, PresetSetsTheKnobWhichSendsAgainClamped)
         { 0.5, { "f:masterLevel=0.5" } },
         { 0.5, {} },                         // already there: nothing moves, nothing is sent
         { "7", { "f:masterLevel=3" } },      // text, as a preset file holds it, out of range
-        { "nan", {} },                       // no place in the range: the knob stays
+        { "nan", { "f:masterLevel=1" } },    // not a number: the default, as the engine is sent
+        { "7", { "f:masterLevel=3" } },
+        { "loud", { "f:masterLevel=1" } },   // a word: the default too, not silence
     };
 
     for (auto& [value, expected] : cases)
@@ -44,5 +46,5 @@ TEST_F (MasterLevelSectionTest, PresetSetsTheKnobWhichSendsAgainClamped)
 
     section.shouldUpdate (makePreset ({ { "oscLevel1", 0.1 } }, { { "masterLevel", 1 } }, { { "masterLevel", true } }));
     EXPECT_EQ (queuedAfterMessages(), Queued {});
-    EXPECT_DOUBLE_EQ (knob().getValue(), 3.0);
+    EXPECT_DOUBLE_EQ (knob().getValue(), 1.0);
 }

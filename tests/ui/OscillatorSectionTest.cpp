@@ -85,17 +85,23 @@ TEST_F (OscillatorSectionTest, PresetMovesItsOwnControlsAndMovedSlidersSendAgain
     EXPECT_DOUBLE_EQ (slider ("oscLevel2").getValue(), 0.3);
 }
 
-TEST_F (OscillatorSectionTest, PresetValuesOutOfRangeAreClampedBySlidersAndIgnoredForWaveshapes)
+TEST_F (OscillatorSectionTest, PresetValuesOutOfRangeAreHeldToTheRangeTheEnginePlays)
 {
-    const auto* voices = firstVoice();
+    // A waveshape past either end plays the nearest one, and the strip shows and installs it.
+    struct Case { int stored; int played; Queued queued; };
+    const Case cases[] = { { 4, 3, { "i:oscWaveshape2=3" } },
+                           { 7, 3, {} },                        // already lit: nothing runs again
+                           { -1, 0, { "i:oscWaveshape2=0" } } };
 
-    for (int badWaveshape : { 4, 7, -1 })
+    for (auto& c : cases)
     {
-        section.shouldUpdate (makePreset ({ { "oscLevel2", 5.0 } }, { { "octaveShift2", -9 }, { "oscWaveshape2", badWaveshape } }, {}));
-        EXPECT_TRUE (waveshape (0).getToggleState()) << badWaveshape;
+        section.shouldUpdate (makePreset ({}, { { "oscWaveshape2", c.stored } }, {}));
+        EXPECT_TRUE (waveshape (c.played).getToggleState()) << c.stored;
+        EXPECT_EQ (takeQueued (audio), c.queued) << c.stored;
+        EXPECT_EQ (dynamic_cast<NoiseVoice*> (firstVoice()) != nullptr, c.played == 3) << c.stored;
     }
 
-    EXPECT_EQ (firstVoice(), voices);
+    section.shouldUpdate (makePreset ({ { "oscLevel2", 5.0 } }, { { "octaveShift2", -9 } }, {}));
     // The level stops at its last 0.01 step below one third.
     EXPECT_EQ (queuedAfterMessages(), (Queued { "f:oscLevel2=0.33", "i:octaveShift2=-3" }));
 }

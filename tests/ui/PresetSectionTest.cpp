@@ -1,4 +1,5 @@
 #include "engine/Audio.h"
+#include "engine/ParameterTable.h"
 #include "presets/PresetTestSupport.h"
 #include "ui/PresetSection.h"
 #include "ui/UiTestSupport.h"
@@ -294,6 +295,35 @@ TEST_F (PresetSectionFixture, AFailedSaveIsToldNamingTheFileAndChangesNoFile)
         presetFile (4).deleteRecursively();
         section.reset();
     }
+}
+
+TEST_F (PresetSectionFixture, InitOnTheLitPresetWhoseSaveFailsStillPlaysAndShowsTheDefault)
+{
+    build();
+    click (preset (2)); // master level 0.5
+    drainQueue();
+    putAFolderInPlaceOf (presetFile (2));
+
+    click (initButton());
+    click (preset (2));
+
+    // The preset in memory is the default now, saved or not: the engine is sent it and
+    // the sections show it, so what plays is what the lit button stands for.
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Preset not saved");
+    EXPECT_EQ (litPresets(), std::vector<int> { 2 });
+    ASSERT_EQ (listener.presets.size(), 2u);
+    EXPECT_EQ (listener.queuedWhenCalled[1], recordsPerPreset);
+    EXPECT_EQ (masterLevelOf (listener.presets[1]), 1.0f);
+
+    const auto sent = presettest::takeSentRecords (audio);
+    ASSERT_EQ (sent.size(), (size_t) recordsPerPreset);
+    EXPECT_EQ (sent[0].id, ParameterIds::resetRequest);
+    EXPECT_EQ (sent[1].id, ParameterIds::masterLevel);
+    EXPECT_EQ (sent[1].floatValue(), 1.0f);
+    EXPECT_TRUE (presetFile (2).isDirectory());
+
+    presetFile (2).deleteRecursively();
 }
 
 TEST_F (PresetSectionFixture, AFailedSaveOpensAMessageBoxOnTheDesktop)

@@ -92,12 +92,20 @@ namespace sectiontest
         return *found;
     }
 
+    /** A fresh folder holding the preset template, so that a preset section built on it
+        reads its presets and has nothing to tell the user: no message box comes up and
+        outlives the test. */
+    struct TemplateFolder : presettest::TemporaryFolder
+    {
+        TemplateFolder() { presettest::writeBytes (file ("zeroPreset.xml"), presettest::defaultPresetText()); }
+    };
+
     /** The engine without devices and a preset section on a fresh folder, with the
         start-up messages of the sections under test already delivered and discarded. */
     struct SectionFixture : ::testing::Test
     {
         Audio audio { Audio::Devices::none };
-        presettest::TemporaryFolder folder;
+        TemplateFolder folder;
         PresetSection presets { audio, folder.folder };
 
         /** Delivers the sections' start-up notifications and forgets what they queued. */

@@ -3,8 +3,9 @@
 #include "ui/FilterSection.h"
 #include "ui/MasterLevelSection.h"
 #include "ui/OscillatorSection.h"
+#include "voices/NoiseVoice.h"
 #include "voices/SawVoice.h"
-#include "voices/SinVoice.h"
+#include "voices/SquareVoice.h"
 
 #include "SectionTestSupport.h"
 
@@ -46,8 +47,6 @@ TEST_F (SectionsTogether, AtStartTheMovedControlsQueueTheirDefaultsOnceAndNothin
     EXPECT_EQ (queued, expected);
 
     EXPECT_EQ (queuedAfterMessages(), Queued {});
-    for (auto& synthesiser : audio.synthesisers)
-        EXPECT_NE (dynamic_cast<SinVoice*> (synthesiser.getVoice (0)), nullptr);
 }
 
 TEST_F (SectionsTogether, WhatTheUserDoesReachesTheEnginesParameters)
@@ -55,7 +54,10 @@ TEST_F (SectionsTogether, WhatTheUserDoesReachesTheEnginesParameters)
     pumpMessages();
     runBlocks (1);
 
+    // A different waveshape on each strip: each click replaces its own strip's voices.
     control<juce::Button> (oscillators[0], "oscWaveshape1.2").triggerClick();
+    control<juce::Button> (oscillators[1], "oscWaveshape2.1").triggerClick();
+    control<juce::Button> (oscillators[2], "oscWaveshape3.3").triggerClick();
     control<juce::Button> (oscillators[2], "oscEnabled3").triggerClick();
     control<juce::Button> (filter, "filterType.1").triggerClick();
     // A turned knob reports at once, as a drag does.
@@ -70,8 +72,11 @@ TEST_F (SectionsTogether, WhatTheUserDoesReachesTheEnginesParameters)
     runBlocks (1);
 
     EXPECT_NE (dynamic_cast<SawVoice*> (audio.synthesisers[0].getVoice (0)), nullptr);
-    EXPECT_NE (dynamic_cast<SinVoice*> (audio.synthesisers[1].getVoice (0)), nullptr);
+    EXPECT_NE (dynamic_cast<SquareVoice*> (audio.synthesisers[1].getVoice (0)), nullptr);
+    EXPECT_NE (dynamic_cast<NoiseVoice*> (audio.synthesisers[2].getVoice (0)), nullptr);
     EXPECT_EQ (audio.oscWaveshape[0]->target.load(), 2);
+    EXPECT_EQ (audio.oscWaveshape[1]->target.load(), 1);
+    EXPECT_EQ (audio.oscWaveshape[2]->target.load(), 3);
     EXPECT_FALSE (audio.oscEnabled[2]->currentValue());
     EXPECT_EQ (audio.filterType->target.load(), 1);
     EXPECT_EQ (audio.detuneAmount[0]->target.load(), 7);

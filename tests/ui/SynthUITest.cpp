@@ -2,11 +2,16 @@
 #include "presets/PresetTestSupport.h"
 #include "ui/SynthUI.h"
 #include "ui/UiTestSupport.h"
+#include "voices/NoiseVoice.h"
 #include "voices/SawVoice.h"
+#include "voices/SinVoice.h"
+
+#include "SectionTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 namespace
@@ -14,7 +19,7 @@ namespace
     struct SynthUIFixture : ::testing::Test
     {
         Audio audio { Audio::Devices::none };
-        presettest::TemporaryFolder presetFolder;
+        sectiontest::TemplateFolder presetFolder;
         SynthUI panel { audio, presetFolder.folder };
 
         juce::Component& child (int zOrder) { return *panel.getChildComponent (zOrder); }
@@ -238,4 +243,143 @@ TEST_F (PanelWithPresets, WhatTheUserDoesOnThePanelReachesTheEngine)
     EXPECT_DOUBLE_EQ (control<juce::Slider> ("filterCutoff").getValue(), 5000.0);
     EXPECT_TRUE (control<juce::Button> ("oscWaveshape1.2").getToggleState());
     EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+}
+
+//==============================================================================
+namespace
+{
+    struct HandEditedValue { const char* name; const char* text; double engine; double shown; bool toldAsNoNumber; };
+
+    /** The default preset file with some values replaced by text written by hand. */
+    juce::String presetTextWith (const std::vector<HandEditedValue>& values)
+    {
+        auto text = presettest::defaultPresetText().toStdString();
+
+        for (const auto& v : values)
+        {
+            const std::regex attribute (std::string (" ") + v.name + "=\"[^\"]*\"");
+            EXPECT_TRUE (std::regex_search (text, attribute)) << v.name;
+            text = std::regex_replace (text, attribute, std::string (" ") + v.name + "=\"" + v.text + "\"");
+        }
+
+        return text;
+    }
+
+    int parameterIdOf (const juce::String& name)
+    {
+        for (int id = 0; id < ParameterIds::voiceResetPending; ++id)
+            if (sectiontest::parameterName (id) == name)
+                return id;
+
+        throw std::runtime_error (("no parameter " + name).toStdString());
+    }
+
+    /** What the engine holds for a parameter once a block has taken the queue. */
+    double engineValue (Audio& audio, const juce::String& name)
+    {
+        const int id = parameterIdOf (name);
+
+        if (id < ParameterIds::firstIntId)
+            return audio.floatParameters[id]->target.load();
+
+        if (id < ParameterIds::firstBoolId)
+            return audio.intParameters[id - ParameterIds::firstIntId]->target.load();
+
+        return audio.boolParameters[id - ParameterIds::firstBoolId]->currentValue() ? 1.0 : 0.0;
+    }
+
+    // Every control reads a hand-edited value as the preset store does: what the engine
+    // is sent is what the panel shows, and a knob that then sends its value sends the same.
+    // name, text in the file, what the engine is sent, what the panel shows, told as no number
+    const std::vector<HandEditedValue> handEditedValues {
+        { "masterLevel",        "loud",  1.0,   1.0,   true  },  // a word: the default, not silence
+        { "filterQ",            "nan",   0.7,   0.7,   true  },  // the knob was turned before: it follows
+        { "aAttack",            "-1",    0.01,  0.01,  false },  // held to the range
+        { "filterDepth",        "1e1",   1.0,   100.0, false },  // in percent on the panel
+        { "fSustain",           "0.25",  0.25,  25.0,  false },
+        { "filterCutoff",       "440.5", 20000, 20000, true  },  // an int parameter takes whole numbers only
+        { "detuneAmount2",      " -5 ",  -5,    -5,    false },
+        { "octaveShift1",       "+2",    2,     2,     false },
+        { "arpeggiatorBPM",     "fast",  120,   120,   true  },
+        { "filterType",         "1.0",   0,     0,     true  },  // LP lit, LP played
+        { "oscWaveshape2",      "9",     3,     3,     false },  // noise, the last waveshape
+        { "oscWaveshape3",      "1.5",   0,     0,     true  },  // sine
+        { "arpeggiatorPattern", "7",     3,     3,     false },
+        { "oscEnabled1",        "on",    1,     1,     true  },  // a word a switch does not take: its default
+        { "oscEnabled2",        "No",    0,     0,     false },
+        { "beatActive3",        "0.0",   1,     1,     true  },  // not a whole number: the step stays on
+        { "beatActive4",        "false", 0,     0,     false },
+        { "arpeggiatorState",   "2",     1,     1,     false },
+    };
+
+    /** The panel on a folder whose first preset holds the hand-edited values, with what
+        it tells the user caught. */
+    struct PanelWithAHandEditedPreset : PanelWithPresets
+    {
+        PanelWithAHandEditedPreset()
+        {
+            panel.reset();
+            presettest::writeBytes (presetFolder.file ("preset1.xml"), presetTextWith (handEditedValues));
+            panel = std::make_unique<SynthUI> (audio, presetFolder.folder);
+            panel->setSize (1200, 700);
+            dynamic_cast<PresetSection&> (*panel->getChildComponent (presetsChild)).showProblem =
+                [this] (const juce::String& title, const juce::String& text) { told.add (title + ": " + text); };
+        }
+
+        /** What the control of a parameter shows: a knob's value, the box's item id, a
+            switch or step as 1 or 0, the lit button of a choice. */
+        double shownValue (const juce::String& name)
+        {
+            for (auto* section : panel->getChildren())
+            {
+                auto* found = section->findChildWithID (name);
+
+                if (auto* step = dynamic_cast<ArpeggiatorButton*> (found))
+                    return step->getState() ? 1.0 : 0.0;
+                if (auto* slider = dynamic_cast<juce::Slider*> (found))
+                    return slider->getValue();
+                if (auto* box = dynamic_cast<juce::ComboBox*> (found))
+                    return box->getSelectedId();
+                if (auto* button = dynamic_cast<juce::Button*> (found))
+                    return button->getToggleState() ? 1.0 : 0.0;
+
+                for (int k = 0; auto* choice = dynamic_cast<juce::Button*> (section->findChildWithID (name + "." + juce::String (k))); ++k)
+                    if (choice->getToggleState())
+                        return k;
+            }
+
+            throw std::runtime_error (("nothing shows " + name).toStdString());
+        }
+
+        juce::StringArray told;
+    };
+}
+
+TEST_F (PanelWithAHandEditedPreset, ShowsWhatTheEnginePlaysAndTellsOnceWhichValuesAreNoNumbers)
+{
+    uitest::pump (60);
+    control<juce::Slider> ("filterQ").setValue (5.0, juce::sendNotificationSync);
+    runBlocks (1);
+
+    uitest::click (presetButton (0));
+    uitest::pump (60);
+    runBlocks (1);
+
+    for (const auto& v : handEditedValues)
+    {
+        SCOPED_TRACE (juce::String (v.name) + "=\"" + v.text + "\"");
+        EXPECT_NEAR (engineValue (audio, v.name), v.engine, 1e-6);
+        EXPECT_NEAR (shownValue (v.name), v.shown, 1e-6);
+    }
+
+    EXPECT_NE (dynamic_cast<NoiseVoice*> (audio.synthesisers[1].getVoice (0)), nullptr);
+    EXPECT_NE (dynamic_cast<SinVoice*> (audio.synthesisers[2].getVoice (0)), nullptr);
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+
+    // Told once, at start, naming the file and each value the defaults replaced.
+    ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n");
+    EXPECT_TRUE (told[0].contains (presetFolder.file ("preset1.xml").getFullPathName())) << told[0];
+
+    for (const auto& v : handEditedValues)
+        EXPECT_EQ (told[0].contains (juce::String (v.name) + "=\"" + v.text + "\""), v.toldAsNoNumber) << v.name;
 }
