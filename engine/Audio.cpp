@@ -403,11 +403,22 @@ void Audio::resetForPreset()
 void Audio::pushCurrentParametersToQueue()
 {
     // Only what a preset stores: not the device rate, nor the two one-block requests.
+    // The targets are what the controls show. A smoothed value is only as far along as
+    // its readers took it (the velocity amount moves only at arpeggiator steps), so a
+    // preset saved from those would come back with controls the user never set.
     for (int i = 0; i < ParameterIds::numStoredFloat; ++i)
-        snapshotQueue.push (ParameterChange::forFloat (floatParameters[i]->id, floatParameters[i]->peekValue()));
+    {
+        const auto& row = floatParameterTable[i];
+        const float target = floatParameters[i]->target.load (std::memory_order_relaxed);
+        snapshotQueue.push (ParameterChange::forFloat (floatParameters[i]->id, juce::jlimit (row.minValue, row.maxValue, target)));
+    }
 
     for (int i = 0; i < ParameterIds::numStoredInt; ++i)
-        snapshotQueue.push (ParameterChange::forInt (intParameters[i]->id, intParameters[i]->peekValue()));
+    {
+        const auto& record = *intParameters[i];
+        const int target = record.target.load (std::memory_order_relaxed);
+        snapshotQueue.push (ParameterChange::forInt (record.id, juce::jlimit (record.minValue, record.maxValue, target)));
+    }
 
     for (int i = 0; i < ParameterIds::numStoredBool; ++i)
         snapshotQueue.push (ParameterChange::forBool (boolParameters[i]->id, boolParameters[i]->currentValue()));

@@ -73,8 +73,8 @@ public:
     void updateParamatersFromQueue();
 
     /** Message thread: writes the parameters a preset stores (ParameterIds::numStoredFloat,
-        numStoredInt, numStoredBool; 45 in all), as a smoothing read would give them now,
-        into snapshotQueue. */
+        numStoredInt, numStoredBool; 45 in all), each record's target held to its range,
+        into snapshotQueue. Moves no record. */
     void pushCurrentParametersToQueue();
 
     //==========================================================================
