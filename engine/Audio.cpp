@@ -69,12 +69,36 @@ Audio::Audio (Devices devices)
 
 Audio::~Audio()
 {
-    if (ownsDevices)
-    {
-        deviceManager.removeAudioCallback (this);
-        deviceManager.removeMidiInputDeviceCallback ({}, this);
-        jackMidiInput = nullptr;   // its thread feeds the collector, so it goes first
-    }
+    closeDevices();
+}
+
+void Audio::closeDevices()
+{
+    if (! ownsDevices)
+        return;
+
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isPlaying())
+        waitForClosingFade (*device);
+
+    deviceManager.removeAudioCallback (this);
+    deviceManager.removeMidiInputDeviceCallback ({}, this);
+    jackMidiInput = nullptr;   // its thread feeds the collector, so it goes before the devices
+    deviceManager.closeAudioDevice();
+}
+
+void Audio::waitForClosingFade (juce::AudioIODevice& device)
+{
+    fadeOutOutput();
+
+    // The fade lasts closingFadeSeconds from the next block on; the block in flight and
+    // one or two late ones are allowed for, but never more than a quarter of a second.
+    const double rate = device.getCurrentSampleRate() > 0.0 ? device.getCurrentSampleRate() : 44100.0;
+    const double blockSeconds = device.getCurrentBufferSizeSamples() / rate;
+    const double waitMilliseconds = juce::jmin (250.0, 1000.0 * (closingFadeSeconds + 3.0 * blockSeconds));
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + waitMilliseconds;
+
+    while (! hasFadedOut() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::Thread::sleep (1);
 }
 
 void Audio::createParameters()
@@ -224,6 +248,10 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
             synthesisers[k].renderNextBlock (buffer, blockMidi, 0, numSamples);
 
     applyMasterLevel (buffer);
+
+    if (closingFadeRequested.load (std::memory_order_acquire))
+        applyClosingFade (buffer);
+
     blockMidi.clear();
 }
 
@@ -269,6 +297,32 @@ void Audio::applyMasterLevel (juce::AudioBuffer<float>& buffer)
         else
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gain, buffer.getNumSamples());
     }
+}
+
+void Audio::applyClosingFade (juce::AudioBuffer<float>& buffer)
+{
+    // A straight line from the level in force to silence, its last sample exactly 0.
+    if (closingFadeLength == 0)
+        closingFadeLength = juce::jmax (1, (int) std::ceil (closingFadeSeconds * deviceSampleRate->target.load (std::memory_order_relaxed)));
+
+    const int numSamples = buffer.getNumSamples();
+    const int fadeSamples = juce::jmin (numSamples, closingFadeLength - closingFadePosition);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        float* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < fadeSamples; ++i)
+            samples[i] *= 1.0f - (float) (closingFadePosition + i + 1) / (float) closingFadeLength;
+    }
+
+    if (fadeSamples < numSamples)
+        buffer.clear (fadeSamples, numSamples - fadeSamples);
+
+    closingFadePosition += fadeSamples;
+
+    if (closingFadePosition == closingFadeLength)
+        closingFadeDone.store (true, std::memory_order_release);
 }
 
 void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
