@@ -24,6 +24,9 @@ void KAV_RadudireriApplication::initialise (const juce::String&)
 void KAV_RadudireriApplication::shutdown()
 {
     mainWindow = nullptr;
+
+    // Notes may still sound: the engine fades them out before the device stops.
+    audio.closeDevices();
 }
 
 void KAV_RadudireriApplication::anotherInstanceStarted (const juce::String&) {}

@@ -69,12 +69,36 @@ Audio::Audio (Devices devices)
 
 Audio::~Audio()
 {
-    if (ownsDevices)
-    {
-        deviceManager.removeAudioCallback (this);
-        deviceManager.removeMidiInputDeviceCallback ({}, this);
-        jackMidiInput = nullptr;   // its thread feeds the collector, so it goes first
-    }
+    closeDevices();
+}
+
+void Audio::closeDevices()
+{
+    if (! ownsDevices)
+        return;
+
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isPlaying())
+        waitForClosingFade (*device);
+
+    deviceManager.removeAudioCallback (this);
+    deviceManager.removeMidiInputDeviceCallback ({}, this);
+    jackMidiInput = nullptr;   // its thread feeds the collector, so it goes before the devices
+    deviceManager.closeAudioDevice();
+}
+
+void Audio::waitForClosingFade (juce::AudioIODevice& device)
+{
+    fadeOutOutput();
+
+    // The fade lasts closingFadeSeconds from the next block on; the block in flight and
+    // one or two late ones are allowed for, but never more than a quarter of a second.
+    const double rate = device.getCurrentSampleRate() > 0.0 ? device.getCurrentSampleRate() : 44100.0;
+    const double blockSeconds = device.getCurrentBufferSizeSamples() / rate;
+    const double waitMilliseconds = juce::jmin (250.0, 1000.0 * (closingFadeSeconds + 3.0 * blockSeconds));
+    const double deadline = juce::Time::getMillisecondCounterHiRes() + waitMilliseconds;
+
+    while (! hasFadedOut() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::Thread::sleep (1);
 }
 
 void Audio::createParameters()
@@ -224,6 +248,10 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
             synthesisers[k].renderNextBlock (buffer, blockMidi, 0, numSamples);
 
     applyMasterLevel (buffer);
+
+    if (closingFadeRequested.load (std::memory_order_acquire))
+        applyClosingFade (buffer);
+
     blockMidi.clear();
 }
 
@@ -269,6 +297,32 @@ void Audio::applyMasterLevel (juce::AudioBuffer<float>& buffer)
         else
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), gain, buffer.getNumSamples());
     }
+}
+
+void Audio::applyClosingFade (juce::AudioBuffer<float>& buffer)
+{
+    // A straight line from the level in force to silence, its last sample exactly 0.
+    if (closingFadeLength == 0)
+        closingFadeLength = juce::jmax (1, (int) std::ceil (closingFadeSeconds * deviceSampleRate->target.load (std::memory_order_relaxed)));
+
+    const int numSamples = buffer.getNumSamples();
+    const int fadeSamples = juce::jmin (numSamples, closingFadeLength - closingFadePosition);
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        float* samples = buffer.getWritePointer (channel);
+
+        for (int i = 0; i < fadeSamples; ++i)
+            samples[i] *= 1.0f - (float) (closingFadePosition + i + 1) / (float) closingFadeLength;
+    }
+
+    if (fadeSamples < numSamples)
+        buffer.clear (fadeSamples, numSamples - fadeSamples);
+
+    closingFadePosition += fadeSamples;
+
+    if (closingFadePosition == closingFadeLength)
+        closingFadeDone.store (true, std::memory_order_release);
 }
 
 void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -403,11 +457,22 @@ void Audio::resetForPreset()
 void Audio::pushCurrentParametersToQueue()
 {
     // Only what a preset stores: not the device rate, nor the two one-block requests.
+    // The targets are what the controls show. A smoothed value is only as far along as
+    // its readers took it (the velocity amount moves only at arpeggiator steps), so a
+    // preset saved from those would come back with controls the user never set.
     for (int i = 0; i < ParameterIds::numStoredFloat; ++i)
-        snapshotQueue.push (ParameterChange::forFloat (floatParameters[i]->id, floatParameters[i]->peekValue()));
+    {
+        const auto& row = floatParameterTable[i];
+        const float target = floatParameters[i]->target.load (std::memory_order_relaxed);
+        snapshotQueue.push (ParameterChange::forFloat (floatParameters[i]->id, juce::jlimit (row.minValue, row.maxValue, target)));
+    }
 
     for (int i = 0; i < ParameterIds::numStoredInt; ++i)
-        snapshotQueue.push (ParameterChange::forInt (intParameters[i]->id, intParameters[i]->peekValue()));
+    {
+        const auto& record = *intParameters[i];
+        const int target = record.target.load (std::memory_order_relaxed);
+        snapshotQueue.push (ParameterChange::forInt (record.id, juce::jlimit (record.minValue, record.maxValue, target)));
+    }
 
     for (int i = 0; i < ParameterIds::numStoredBool; ++i)
         snapshotQueue.push (ParameterChange::forBool (boolParameters[i]->id, boolParameters[i]->currentValue()));

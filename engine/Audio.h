@@ -11,6 +11,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <atomic>
 #include <memory>
 
 /** The sound engine. Owns the parameter set and its queues, the devices, the MIDI
@@ -51,8 +52,25 @@ public:
                        const juce::MidiBuffer* extraMidi);
 
     /** Message thread. Replaces the eight voices and the sound of one oscillator strip;
-        a waveshape outside 0..3 or an oscillator outside 0..2 changes nothing. */
+        a waveshape outside 0..3 or an oscillator outside 0..2 changes nothing. Notes
+        sounding on the strip go on with the new waveshape (see OscillatorSynthesiser). */
     void setWaveshape (int oscillator, int waveshape);
+
+    /** Message thread, from the application's shutdown: lets the audio callback fade the
+        output to silence, waits for that (a few blocks' time at most, so a stalled
+        device cannot hold up the quit), then stops the callbacks and closes the devices.
+        Sound stopped straight from full level would end in a click. Called again, or on
+        an engine without devices, it does nothing more. */
+    void closeDevices();
+
+    /** Any thread. From the next block the output falls to silence over
+        closingFadeSeconds, and stays silent. */
+    void fadeOutOutput() noexcept { closingFadeRequested.store (true, std::memory_order_release); }
+
+    /** True once the audio callback has rendered that fade to its end. */
+    bool hasFadedOut() const noexcept { return closingFadeDone.load (std::memory_order_acquire); }
+
+    static constexpr double closingFadeSeconds = 0.01;
 
     // Parameter access. `index` is the position in the kind's collection
     // (float: id, int: id - firstIntId, bool: id - firstBoolId). With useDefault the record's default
@@ -73,8 +91,8 @@ public:
     void updateParamatersFromQueue();
 
     /** Message thread: writes the parameters a preset stores (ParameterIds::numStoredFloat,
-        numStoredInt, numStoredBool; 45 in all), as a smoothing read would give them now,
-        into snapshotQueue. */
+        numStoredInt, numStoredBool; 45 in all), each record's target held to its range,
+        into snapshotQueue. Moves no record. */
     void pushCurrentParametersToQueue();
 
     //==========================================================================
@@ -139,6 +157,8 @@ private:
     void takeArrivedMidi (int numSamples);
     void releaseKeyboardNotes();
     void applyMasterLevel (juce::AudioBuffer<float>& buffer);
+    void applyClosingFade (juce::AudioBuffer<float>& buffer);
+    void waitForClosingFade (juce::AudioIODevice& device);
     void resetForPreset();
     void openDevices();
 
@@ -148,6 +168,11 @@ private:
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
     bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
     juce::MidiBuffer arrivedMidi; // likewise: what the collector hands over, before it is placed in the block
+
+    std::atomic<bool> closingFadeRequested { false };
+    std::atomic<bool> closingFadeDone { false };
+    int closingFadeLength = 0;   // audio thread: samples, fixed when the fade begins
+    int closingFadePosition = 0; // audio thread: samples of the fade rendered
 
     JUCE_DECLARE_NON_COPYABLE (Audio)
 };

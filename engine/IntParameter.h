@@ -3,8 +3,10 @@
 #include <atomic>
 
 /** An integer setting with bounds. The smoothing read works in float and truncates
-    toward zero, so a value moving away from zero settles just short of its target;
-    that is how the instrument has always behaved and presets rely on it. */
+    toward zero. Once the weighted step is below one unit, truncation alone would stop a
+    value moving away from zero short of its target (a tempo set to 130 would stay at
+    121), so from there the value moves one unit a read until it arrives, as a value
+    moving toward zero always has. */
 struct IntParameter
 {
     IntParameter (int parameterId, int defaultVal, int minVal, int maxVal, float targetW, float previousW)
@@ -45,8 +47,14 @@ struct IntParameter
 private:
     int step (int t) const
     {
+        const int previous = smoothed.load (std::memory_order_relaxed);
         const float weightedTarget = (float) t * targetWeight;
-        const float weightedPrevious = (float) smoothed.load (std::memory_order_relaxed) * previousWeight;
-        return (int) (weightedTarget + weightedPrevious); // truncation toward zero
+        const float weightedPrevious = (float) previous * previousWeight;
+        const int v = (int) (weightedTarget + weightedPrevious); // truncation toward zero
+
+        if (v == previous && v != t)
+            return t > previous ? previous + 1 : previous - 1;
+
+        return v;
     }
 };

@@ -1,11 +1,16 @@
 #include "OscillatorSynthesiser.h"
 
+#include "voices/BaseOscillator.h"
+
 #include <algorithm>
 
 OscillatorSynthesiser::OscillatorSynthesiser()
 {
     candidates.ensureStorageAllocated (reservedCandidates);
+    fadingVoices.ensureStorageAllocated (maxFadingVoices + 8);
 }
+
+OscillatorSynthesiser::~OscillatorSynthesiser() = default;
 
 void OscillatorSynthesiser::setMinimumRenderingSubdivisionSize (int numSamples, bool shouldBeStrict) noexcept
 {
@@ -71,18 +76,96 @@ void OscillatorSynthesiser::renderWithEvents (juce::AudioBuffer<FloatType>& outp
         handleMidiEvent ((*event).getMessage());
 }
 
+void OscillatorSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
+
+    for (auto* voice : fadingVoices)
+        voice->renderNextBlock (buffer, startSample, numSamples); // nothing once faded out
+}
+
 void OscillatorSynthesiser::replaceVoicesAndSound (juce::Array<juce::SynthesiserVoice*> newVoices,
                                                    juce::SynthesiserSound* newSound)
 {
     const juce::ScopedLock sl (lock);
 
-    clearVoices();
+    deleteSilentFadingVoices();
+
+    juce::OwnedArray<juce::SynthesiserVoice> previousVoices;
+    previousVoices.swapWith (voices);
     clearSounds();
 
     for (auto* voice : newVoices)
         addVoice (voice);
 
     addSound (newSound);
+    handOverSoundingNotes (previousVoices, newSound);
+} // the old voices that played nothing go here, still under the lock
+
+void OscillatorSynthesiser::handOverSoundingNotes (juce::OwnedArray<juce::SynthesiserVoice>& previousVoices,
+                                                   juce::SynthesiserSound* sound)
+{
+    juce::Array<BaseOscillator*> sounding;
+
+    for (auto* voice : previousVoices)
+        if (auto* oscillatorVoice = dynamic_cast<BaseOscillator*> (voice))
+            if (oscillatorVoice->isVoiceActive())
+                sounding.add (oscillatorVoice);
+
+    // Oldest first, so the new voices keep the notes' order for note stealing.
+    std::sort (sounding.begin(), sounding.end(),
+               [] (const BaseOscillator* a, const BaseOscillator* b) { return a->wasStartedBefore (*b); });
+
+    const int fadeSamples = juce::jmax (1, juce::roundToInt (voiceFadeSeconds * getSampleRate()));
+    int nextVoice = 0;
+
+    for (auto* previous : sounding)
+    {
+        BaseOscillator* successor = nullptr;
+
+        while (successor == nullptr && nextVoice < voices.size())
+        {
+            successor = dynamic_cast<BaseOscillator*> (voices.getUnchecked (nextVoice++));
+
+            if (successor != nullptr && ! successor->canPlaySound (sound))
+                successor = nullptr;
+        }
+
+        if (successor != nullptr)
+        {
+            startVoice (successor, sound, midiChannelOf (*previous), previous->getCurrentlyPlayingNote(),
+                        previous->getNoteVelocity());
+
+            // A note held only by a pedal, or already let go, stays so.
+            successor->setKeyDown (previous->isKeyDown());
+            successor->setSustainPedalDown (previous->isSustainPedalDown());
+            successor->setSostenutoPedalDown (previous->isSostenutoPedalDown());
+            successor->takeOverNote (*previous, fadeSamples);
+        }
+
+        previous->fadeOut (fadeSamples);
+        previousVoices.removeObject (previous, false);
+        fadingVoices.add (previous);
+    }
+
+    while (fadingVoices.size() > maxFadingVoices)
+        fadingVoices.remove (0);
+}
+
+void OscillatorSynthesiser::deleteSilentFadingVoices()
+{
+    for (int i = fadingVoices.size(); --i >= 0;)
+        if (fadingVoices.getUnchecked (i)->hasFadedOut())
+            fadingVoices.remove (i);
+}
+
+int OscillatorSynthesiser::midiChannelOf (const juce::SynthesiserVoice& voice)
+{
+    for (int channel = 1; channel <= 16; ++channel)
+        if (voice.isPlayingChannel (channel))
+            return channel;
+
+    return 1;
 }
 
 juce::SynthesiserVoice* OscillatorSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,

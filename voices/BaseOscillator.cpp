@@ -2,6 +2,7 @@
 
 #include "engine/Audio.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -70,6 +71,60 @@ void BaseOscillator::retrigger (stk::ADSR& envelope, double shortReleaseTime, do
     }
 
     envelope.keyOn();
+}
+
+void BaseOscillator::takeOverNote (const BaseOscillator& previous, int fadeSamples)
+{
+    velocity = previous.velocity;
+    noteFrequency = previous.noteFrequency;
+    frequencyNeedsUpdate = true;
+
+    // The envelopes go on from where they stand, so the note keeps its level and its
+    // place in attack, decay, sustain or release; only the waveshape changes.
+    amplitudeEnvelope = previous.amplitudeEnvelope;
+    filterEnvelope = previous.filterEnvelope;
+    amplitudeReleaseTime = previous.amplitudeReleaseTime;
+    filterReleaseTime = previous.filterReleaseTime;
+
+    beginFade (Fade::in, 0.0f, fadeSamples);
+}
+
+void BaseOscillator::fadeOut (int fadeSamples)
+{
+    // From the gain it has now: a voice replaced again while it was still fading in
+    // goes down from where it had got to.
+    beginFade (Fade::out, currentFadeGain(), fadeSamples);
+}
+
+void BaseOscillator::beginFade (Fade direction, float fromGain, int fadeSamples)
+{
+    fade = direction;
+    fadeFrom = fromGain;
+    fadeTo = direction == Fade::in ? 1.0f : 0.0f;
+    fadeLength = std::max (1, fadeSamples);
+    fadePosition = 0;
+}
+
+float BaseOscillator::currentFadeGain() const
+{
+    switch (fade)
+    {
+        case Fade::none:     return 1.0f;
+        case Fade::finished: return 0.0f;
+        default:             return fadeFrom + (fadeTo - fadeFrom) * (float) fadePosition / (float) fadeLength;
+    }
+}
+
+void BaseOscillator::applyFade (float* samples, int length)
+{
+    for (int i = 0; i < length; ++i)
+    {
+        fadePosition = std::min (fadePosition + 1, fadeLength);
+        samples[i] *= currentFadeGain();
+    }
+
+    if (fadePosition == fadeLength)
+        fade = fade == Fade::out ? Fade::finished : Fade::none;
 }
 
 void BaseOscillator::stopNote (float, bool)
@@ -141,10 +196,18 @@ double BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& a
 //==============================================================================
 void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    updateParameters();
+    if (fade == Fade::finished)
+        return;
 
-    if (resetPending)
-        resetVoice();
+    // A voice fading out has left its synthesiser and renders on the values it last
+    // read: its reads would step the records the remaining voices share.
+    if (fade != Fade::out)
+    {
+        updateParameters();
+
+        if (resetPending)
+            resetVoice();
+    }
 
     if (stk::Stk::sampleRate() != generatorSampleRate)
         frequencyNeedsUpdate = true;
@@ -218,7 +281,8 @@ bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, 
     if (filterFollowsEnvelope)
     {
         float cutoffs[BiQuadFilter::maxRun], resonances[BiQuadFilter::maxRun], rates[BiQuadFilter::maxRun];
-        length = renderSweepInputs (samples, cutoffs, resonances, rates, count, ended);
+        length = fade == Fade::out ? renderSweepInputs<false> (samples, cutoffs, resonances, rates, count, ended)
+                                   : renderSweepInputs<true> (samples, cutoffs, resonances, rates, count, ended);
         filter.filterSweep (cutoffs, resonances, rates, samples, length);
     }
     else
@@ -228,6 +292,12 @@ bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, 
 
     for (int i = 0; i < length; ++i)
         samples[i] = guardOutput (samples[i]);
+
+    if (fade != Fade::none)
+    {
+        applyFade (samples, length);
+        ended = ended || fade == Fade::finished;
+    }
 
     for (int channel = buffer.getNumChannels(); --channel >= 0;)
     {
@@ -248,11 +318,12 @@ bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, 
 
 // Both stop after the first sample whose amplitude envelope value is exactly 0: the
 // voice ends there and nothing after it is rendered.
+template <bool stepsParameters>
 int BaseOscillator::renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates,
                                        int count, bool& ended)
 {
     // The filter's two reads per cutoff, the same getQ() and getSampleRate() take, at the
-    // moment its setCutoff() would take them.
+    // moment its setCutoff() would take them; a voice fading out looks without stepping.
     FloatParameter& resonance = *audio.filterQ;
     FloatParameter& deviceRate = *audio.deviceSampleRate;
 
@@ -262,8 +333,8 @@ int BaseOscillator::renderSweepInputs (float* inputs, float* cutoffs, float* res
         const float input = renderWaveshape() * velocity * level;
         inputs[i] = input * envelopeValue;
         cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
-        resonances[i] = resonance.currentValue();
-        rates[i] = deviceRate.currentValue();
+        resonances[i] = stepsParameters ? resonance.currentValue() : resonance.peekValue();
+        rates[i] = stepsParameters ? deviceRate.currentValue() : deviceRate.peekValue();
 
         if (envelopeValue == 0.0f)
         {
@@ -304,8 +375,19 @@ float BaseOscillator::sweptCutoff (float filterEnvelopeValue) const
 
 void BaseOscillator::freeVoice()
 {
-    clearCurrentNote();
     resetSTKGen();
+
+    // A voice fading out belongs to no synthesiser. Clearing its note would drop its hold
+    // on the old waveshape's sound, which may be the last one: the sound would be deleted
+    // here, on the audio thread. It keeps both until the message thread deletes it.
+    if (fade == Fade::out || fade == Fade::finished)
+    {
+        fade = Fade::finished;
+        return;
+    }
+
+    fade = Fade::none; // silent already: the next note starts at full gain from its attack
+    clearCurrentNote();
 }
 
 BiQuadFilter& BaseOscillator::selectedFilter()

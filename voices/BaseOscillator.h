@@ -47,6 +47,25 @@ public:
         or more, and NaN become silence. */
     static float guardOutput (float sample);
 
+    /** The note-on velocity of the note this voice plays (0..1). */
+    float getNoteVelocity() const noexcept { return velocity; }
+
+    /** Message thread, under the synthesiser's lock, on a voice just started for the
+        note `previous` plays (a voice of another waveshape): carries the note on where
+        `previous` left it, both envelopes included, fading its own output in over
+        `fadeSamples` while `previous` fades out. */
+    void takeOverNote (const BaseOscillator& previous, int fadeSamples);
+
+    /** Message thread, under the synthesiser's lock, on a voice taken out of its
+        synthesiser: from the next sample its output falls to silence over `fadeSamples`,
+        so the note it leaves does not end in a click. Meanwhile it reads no parameter
+        (it keeps the values it last read), so the voices that stay sound as they would
+        have without it. */
+    void fadeOut (int fadeSamples);
+
+    /** True once a voice sent to fadeOut() has nothing left to add. */
+    bool hasFadedOut() const noexcept { return fade == Fade::finished; }
+
 protected:
     void updateParameters();
 
@@ -75,7 +94,12 @@ protected:
     bool resetPending = false;
 
 private:
+    enum class Fade { none, in, out, finished };
+
     BiQuadFilter& selectedFilter();
+    void applyFade (float* samples, int length);
+    void beginFade (Fade direction, float fromGain, int fadeSamples);
+    float currentFadeGain() const;
     /** Returns the release time read, in seconds. */
     double readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
                               FloatParameter& sustain, FloatParameter& release);
@@ -83,6 +107,7 @@ private:
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
     bool renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter);
+    template <bool stepsParameters>
     int renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates, int count, bool& ended);
     int renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended);
     void freeVoice();
@@ -96,6 +121,14 @@ private:
 
     // STK's rate when the generator was last tuned; a device of another rate retunes it.
     double generatorSampleRate = 0.0;
+
+    // A gain ramp over the output while a note passes between voices of two waveshapes:
+    // sample n of the fade has the gain fadeFrom + (fadeTo - fadeFrom) * n / fadeLength.
+    Fade fade = Fade::none;
+    float fadeFrom = 1.0f;
+    float fadeTo = 1.0f;
+    int fadeLength = 0;
+    int fadePosition = 0;
 
     JUCE_DECLARE_NON_COPYABLE (BaseOscillator)
 };

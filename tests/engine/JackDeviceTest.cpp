@@ -35,3 +35,24 @@ TEST (JackDevice, EngineOpensTheDefaultDeviceAndRunsTheCallback)
     EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
     EXPECT_EQ (audio.arpeggiatorBPM->target.load(), 99);
 }
+
+TEST (JackDevice, ClosingFadesTheOutputInTheCallbackBeforeTheDeviceCloses)
+{
+    if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
+        GTEST_SKIP() << "no JACK server started for this run";
+
+    Audio audio;
+    ASSERT_NE (audio.deviceManager.getCurrentAudioDevice(), nullptr);
+    audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    juce::Thread::sleep (200);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    audio.closeDevices();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_TRUE (audio.hasFadedOut()) << "the device closed before the callback had faded the note out";
+    EXPECT_LT (took, 1000.0) << "the wait is bounded";
+    EXPECT_EQ (audio.deviceManager.getCurrentAudioDevice(), nullptr);
+
+    audio.closeDevices(); // again, as the destructor does: nothing left to close
+}

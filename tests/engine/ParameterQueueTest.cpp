@@ -160,10 +160,12 @@ TEST_F (DrainFixture, ResetRequestRaisesTheVoiceResetWhateverItsValueAndKind)
     EXPECT_EQ (audio.masterLevel->target.load(), 1.0f); // values are left as they are
 }
 
-TEST_F (DrainFixture, SnapshotHolds45StoredParametersInIdOrder)
+TEST_F (DrainFixture, SnapshotHolds45StoredTargetsInIdOrder)
 {
-    audio.filterQ->target = 5.0f;                          // smoothing read would give 0.1*5 + 0.9*0.7
-    audio.arpeggiatorSwing->target = 150;                  // out of range: the bound
+    audio.filterQ->target = 5.0f;                          // the target, not where the glide stands
+    audio.aSustain->target = 1.5f;                         // out of range: the bound
+    audio.arpeggiatorSwing->target = 150;                  // likewise
+    audio.filterCutoff->target = 1000;                     // smoothed still at 20000
     audio.beatActive[2]->set (false);
     audio.parameterQueue.push (ParameterChange::forFloat (ParameterIds::masterLevel, 0.5f)); // still waiting
 
@@ -184,12 +186,15 @@ TEST_F (DrainFixture, SnapshotHolds45StoredParametersInIdOrder)
     }
 
     EXPECT_EQ (snapshot[0].floatValue(), 1.0f);
-    EXPECT_EQ (snapshot[12].floatValue(), 0.1f * 5.0f + 0.9f * 0.7f);
+    EXPECT_EQ (snapshot[ParameterIds::filterQ].floatValue(), 5.0f);
+    EXPECT_EQ (snapshot[ParameterIds::aSustain].floatValue(), 1.0f);
     EXPECT_EQ (snapshot[ParameterIds::arpeggiatorSwing - 1].intValue(), 100);
+    EXPECT_EQ (snapshot[ParameterIds::filterCutoff - 1].intValue(), 1000);
     EXPECT_FALSE (snapshot[ParameterIds::beatActive1 + 2 - 1].boolValue());
     EXPECT_EQ (snapshot.back().id, ParameterIds::arpeggiatorVelocityState);
 
     // Taking a snapshot moves nothing.
     EXPECT_EQ (audio.filterQ->smoothed.load(), 0.7f);
     EXPECT_EQ (audio.arpeggiatorSwing->smoothed.load(), 0);
+    EXPECT_EQ (audio.filterCutoff->smoothed.load(), 20000);
 }

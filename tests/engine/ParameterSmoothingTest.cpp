@@ -50,19 +50,27 @@ TEST_F (EngineFixture, MasterLevelGlidesByItsPreviousWeightPerRead)
     EXPECT_EQ (audio.getFloatParameterValue (0, true), 1.0f);
 }
 
-TEST_F (EngineFixture, IntegerSmoothingTruncatesTowardZero)
+TEST_F (EngineFixture, IntegerSmoothingArrivesAtItsTarget)
 {
-    struct Case { int id; int from; int to; int settlesAt; };
+    // Truncating the weighted sum toward zero used to leave a value moving away from
+    // zero short of its target for good (130 BPM played 121, a cutoff of 20000 became
+    // 19981). The glide keeps its weights; only its tail, where the weighted step is
+    // below one unit, moves a unit a read, in both directions.
+    struct Case { int id; int from; int to; int firstRead; };
     const Case cases[] = {
-        { ParameterIds::arpeggiatorBPM,      120,  130,  121 },
-        { ParameterIds::arpeggiatorBPM,      120,  140,  131 },
-        { ParameterIds::arpeggiatorBPM,      120,  250,  241 },
-        { ParameterIds::arpeggiatorBPM,      120,  110,  110 },
-        { ParameterIds::filterCutoff,       1000, 5000, 4981 },
-        { ParameterIds::arpeggiatorVelocity, 100,  127,  126 },
-        { ParameterIds::arpeggiatorSwing,      0,   50,   49 },
-        { ParameterIds::arpeggiatorSwing,      0,  -50,  -49 },
-        { ParameterIds::octaveShift1,          0,   -3,   -3 },
+        { ParameterIds::arpeggiatorBPM,        120,   130,   121 },
+        { ParameterIds::arpeggiatorBPM,         60,   240,    78 },
+        { ParameterIds::arpeggiatorBPM,        120,   250,   133 },
+        { ParameterIds::arpeggiatorBPM,        120,   110,   119 },
+        { ParameterIds::filterCutoff,         1000,  5000,  1200 },
+        { ParameterIds::filterCutoff,        19000, 20000, 19050 },
+        { ParameterIds::filterCutoff,         5000,    20,  4751 },
+        { ParameterIds::arpeggiatorVelocity,   100,   127,   113 },
+        { ParameterIds::arpeggiatorVelocity,   126,   127,   127 },
+        { ParameterIds::arpeggiatorSwing,        0,    50,    25 },
+        { ParameterIds::arpeggiatorSwing,        0,   -50,   -25 },
+        { ParameterIds::arpeggiatorSwing,      -30,    41,     5 },
+        { ParameterIds::octaveShift1,            0,    -3,    -3 },
     };
 
     for (const auto& c : cases)
@@ -72,15 +80,28 @@ TEST_F (EngineFixture, IntegerSmoothingTruncatesTowardZero)
         record.smoothed = c.from;
         send (ParameterChange::forInt (c.id, c.to));
 
-        int v = 0;
-        for (int read = 0; read < 2000; ++read)
-            v = record.currentValue();
+        const auto where = ::testing::Message() << "id " << c.id << " from " << c.from << " to " << c.to;
+        EXPECT_EQ (record.peekValue(), c.firstRead) << where;
 
-        EXPECT_EQ (v, c.settlesAt) << "id " << c.id << " from " << c.from << " to " << c.to;
+        int previous = c.from;
+        int reads = 0;
+
+        for (; reads < 2000 && previous != c.to; ++reads)
+        {
+            const int v = record.currentValue();
+            ASSERT_TRUE (c.to > c.from ? (v > previous && v <= c.to) : (v < previous && v >= c.to))
+                << where << ": read " << reads << " gave " << v << " after " << previous;
+            previous = v;
+        }
+
+        EXPECT_EQ (previous, c.to) << where;
+
+        for (int read = 0; read < 3; ++read)
+            EXPECT_EQ (record.currentValue(), c.to) << where << ": stays";
     }
 }
 
-TEST_F (EngineFixture, BpmStepsDownOneAReadAndStopsShortGoingUp)
+TEST_F (EngineFixture, BpmEndsItsGlideOneUnitAReadEitherWay)
 {
     send (ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 110));
     for (int expected = 119; expected >= 110; --expected)
@@ -90,8 +111,9 @@ TEST_F (EngineFixture, BpmStepsDownOneAReadAndStopsShortGoingUp)
     send (ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 120));
     audio.arpeggiatorBPM->smoothed = 120;
     send (ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 130));
-    for (int read = 0; read < 5; ++read)
-        EXPECT_EQ (audio.arpeggiatorBPM->currentValue(), 121);
+    for (int expected = 121; expected <= 130; ++expected)
+        EXPECT_EQ (audio.arpeggiatorBPM->currentValue(), expected);
+    EXPECT_EQ (audio.arpeggiatorBPM->currentValue(), 130);
 }
 
 TEST_F (EngineFixture, OutOfRangeIntegerTargetReadsTheBoundWithoutMovingSmoothed)

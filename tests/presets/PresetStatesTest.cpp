@@ -350,6 +350,46 @@ TEST_F (PresetStatesTest, OverwriteStoresTheEngineValuesAndSendsNothing)
         EXPECT_EQ (std::memcmp (&reread[i], &records[i], sizeof (ParameterChange)), 0) << "record " << i;
 }
 
+TEST_F (PresetStatesTest, AWrittenPresetSelectedAgainSendsWhatTheControlsWereSetTo)
+{
+    // Smoothed parameters caught mid-glide: the engine has read some of them a few
+    // times, the velocity amount (read only at arpeggiator steps) never. The file must
+    // hold what the user set, not how far each glide had got.
+    const ParameterChange set[] = {
+        ParameterChange::forFloat (ParameterIds::masterLevel, 0.25f),
+        ParameterChange::forFloat (ParameterIds::filterQ, 4.5f),
+        ParameterChange::forFloat (ParameterIds::arpeggiatorGate, 0.8f),
+        ParameterChange::forInt (ParameterIds::filterCutoff, 1234),
+        ParameterChange::forInt (ParameterIds::arpeggiatorBPM, 130),
+        ParameterChange::forInt (ParameterIds::arpeggiatorSwing, 37),
+        ParameterChange::forInt (ParameterIds::arpeggiatorVelocity, 100),
+    };
+
+    PresetStates store (audio, temp.folder);
+
+    for (const auto& change : set)
+        audio.parameterQueue.push (change);
+    audio.updateParamatersFromQueue();
+
+    for (int read = 0; read < 3; ++read)
+    {
+        audio.masterLevel->currentValue();
+        audio.filterQ->currentValue();
+        audio.filterCutoff->currentValue();
+        audio.arpeggiatorBPM->currentValue();
+    }
+
+    ASSERT_TRUE (store.overwritePreset (5));
+    store.selectPreset (5);
+    const auto records = takeSentRecords (audio);
+
+    for (const auto& change : set)
+    {
+        const auto sent = sentRecord (records, change.id);
+        EXPECT_EQ (std::memcmp (&sent, &change, sizeof (ParameterChange)), 0) << "id " << change.id;
+    }
+}
+
 TEST_F (PresetStatesTest, OverwriteKeepsExtraTextAndAddsAChildTheFileLacked)
 {
     writeBytes (presetFile (0), crlfLines ({

@@ -8,6 +8,7 @@
 #include <stk/Stk.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace testrig
@@ -20,6 +21,28 @@ namespace testrig
     {
         ~StkRateRestorer() { stk::Stk::setSampleRate (stkDefaultRate); }
     };
+
+    /** The largest |x[i-1] - 2 x[i] + x[i+1]| for i in [from, to): a click (a jump in
+        the level or the slope) stands far above what a steady sound gives. */
+    inline float largestSecondDifference (const std::vector<float>& x, std::size_t from, std::size_t to)
+    {
+        float largest = 0.0f;
+
+        for (std::size_t i = std::max<std::size_t> (from, 1); i < to && i + 1 < x.size(); ++i)
+            largest = std::max (largest, std::abs (x[i - 1] - 2.0f * x[i] + x[i + 1]));
+
+        return largest;
+    }
+
+    inline double rms (const std::vector<float>& x, std::size_t from, std::size_t to)
+    {
+        double sum = 0.0;
+
+        for (std::size_t i = from; i < to; ++i)
+            sum += (double) x[i] * x[i];
+
+        return to > from ? std::sqrt (sum / (double) (to - from)) : 0.0;
+    }
 
     /** The real engine on the headless host (OfflineRenderer), started at a chosen rate,
         with notes placed at absolute sample positions and stereo output collected block

@@ -200,3 +200,45 @@ TEST (AudioCallbackAllocations, NoneInABusyPassageAtAForeignRate)
     EXPECT_EQ (use.allocations, 0);
     EXPECT_EQ (use.releases, 0);
 }
+
+TEST (AudioCallbackAllocations, NoneWhileHeldNotesPassToANewWaveshapeOrTheOutputFadesOut)
+{
+    // Voices faded out after a waveshape change are rendered until silent and deleted on
+    // the message thread later; the last of them must not free the old sound in the
+    // callback. The closing fade is a gain in the callback.
+    testrig::SynthRig rig (48000.0);
+    auto& audio = rig.audio;
+    testrig::SynthRig::settle (*audio.filterDepth, 0.5f);
+
+    constexpr int passageBlockSize = 64;
+    std::vector<float> left (passageBlockSize), right (passageBlockSize);
+    float* channels[] = { left.data(), right.data() };
+
+    juce::MidiBuffer chord;
+    chord.ensureSize (1024);
+    for (int n = 0; n < 6; ++n)
+        chord.addEvent (juce::MidiMessage::noteOn (1, 48 + 4 * n, (juce::uint8) 100), n);
+
+    const juce::MidiBuffer nothing;
+    audio.processBlock (channels, 2, passageBlockSize, &chord);
+    HeapUse use;
+
+    for (int block = 1; block < 300; ++block)
+    {
+        // Two changes within one fade, so a voice still fading in fades out again.
+        if (block % 50 == 0 || block % 50 == 2)
+            for (int k = 0; k < Audio::numOscillators; ++k)
+                audio.setWaveshape (k, (block / 50 + block % 50 + k) % 3);
+
+        if (block == 250)
+            audio.fadeOutOutput();
+
+        const auto blockUse = countHeapUse ([&] { audio.processBlock (channels, 2, passageBlockSize, &nothing); });
+        use.allocations += blockUse.allocations;
+        use.releases += blockUse.releases;
+    }
+
+    EXPECT_TRUE (audio.hasFadedOut());
+    EXPECT_EQ (use.allocations, 0);
+    EXPECT_EQ (use.releases, 0);
+}
