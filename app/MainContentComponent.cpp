@@ -16,10 +16,12 @@ MainContentComponent::MainContentComponent (Audio& a, const juce::File& presetFo
     addAndMakeVisible (synthUI);
     addChildComponent (deviceNotice);   // shows itself when there is something to say
     setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 MainContentComponent::~MainContentComponent()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     releaseComputerKeyboard();
 }
 
@@ -75,6 +77,21 @@ void MainContentComponent::releaseIfFocusLeft()
     // anywhere else (another window) would swallow them, so let nothing hang.
     if (! hasKeyboardFocus (true))
         releaseComputerKeyboard();
+}
+
+void MainContentComponent::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // Keys go to the focused component and up through its parents, so focus on
+    // nothing or on the window itself leaves the computer keyboard dead. The framework
+    // leaves it there when a text box closes (its editor gives the focus away as it
+    // goes) and when the window takes the X focus before the content could have it.
+    // Focus elsewhere (a control, a text box being edited, another window) stays put.
+    const bool focusReachesNoKeys = focusedComponent == nullptr || focusedComponent->isParentOf (this);
+    auto* window = getPeer();
+
+    if (focusReachesNoKeys && window != nullptr && window->isFocused() && isShowing()
+        && ! isCurrentlyBlockedByAnotherModalComponent())
+        grabKeyboardFocus();
 }
 
 void MainContentComponent::releaseComputerKeyboard()

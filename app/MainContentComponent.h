@@ -13,9 +13,12 @@ class Audio;
 
     It also holds the window's keyboard focus and plays the computer keyboard into the
     engine's MIDI input; keys a focused child uses (a text box being edited) never
-    reach it. Along the bottom edge, over the panel, a line explains a silent start. */
+    reach it. Whenever the focus comes to rest inside its window where no key reaches
+    it (on nothing, or on the window itself), it takes the focus back. Along the bottom
+    edge, over the panel, a line explains a silent start. */
 class MainContentComponent : public juce::Component,
-                             public juce::MenuBarModel
+                             public juce::MenuBarModel,
+                             private juce::FocusChangeListener
 {
 public:
     /** The app's content, whose presets live beside the application. */
@@ -52,6 +55,7 @@ public:
 private:
     void showAudioSettings();
     void releaseIfFocusLeft();
+    void globalFocusChanged (juce::Component* focusedComponent) override;
 
     Audio& audio;
     SynthUI synthUI;

@@ -200,3 +200,108 @@ TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)
     render (audio, 0.5);
     EXPECT_TRUE (isSilent (render (audio, 0.2))) << "closed with a key down";
 }
+
+//==============================================================================
+namespace
+{
+    juce::Component* findById (juce::Component& root, const juce::String& id)
+    {
+        if (root.getComponentID() == id)
+            return &root;
+
+        for (auto* child : root.getChildren())
+            if (auto* found = findById (*child, id))
+                return found;
+
+        return nullptr;
+    }
+
+    /** The box under a slider that shows its value and takes a typed one. */
+    juce::Label* textBoxOf (juce::Slider& slider)
+    {
+        for (auto* child : slider.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+
+        return nullptr;
+    }
+
+    /** Where the focus is left before the keys are typed, in a window that holds the X focus. */
+    struct FocusCase
+    {
+        const char* name;
+        const char* sliderId;   // whose text box is opened, typed into and closed; null for none
+        const char* typed;
+        int closingKey;
+    };
+
+    const FocusCase focusCases[] = {
+        { "the window takes the focus itself", nullptr, "", 0 },
+        { "a detune box closed with Return", "detuneAmount1", "0", juce::KeyPress::returnKey },
+        { "the master box closed with Escape", "masterLevel", "1", juce::KeyPress::escapeKey },
+        { "an attack box closed with Return", "aAttack", "0.1", juce::KeyPress::returnKey },
+    };
+
+    void runMessageLoop (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    void typeInto (juce::ComponentPeer& window, juce::String text)
+    {
+        for (auto character : text)
+            window.handleKeyPress (juce::KeyPress ((int) character, {}, character));
+    }
+}
+
+TEST (MainWindow, KeysPlayAtOnceWhereverTheFocusWasLeftWithNoTextBoxOpen)
+{
+    for (const auto& focusCase : focusCases)
+    {
+        SCOPED_TRACE (focusCase.name);
+        Audio audio { Audio::Devices::none };
+        testrig::TemporaryFolder presetFolder;
+        testrig::writeBytes (presetFolder.file ("zeroPreset.xml"), testrig::defaultPresetText());
+        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio, presetFolder.folder);
+        auto* content = window.getContentComponent();
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (int i = 0; i < 100 && ! content->hasKeyboardFocus (false); ++i)
+        {
+            content->grabKeyboardFocus();
+            runMessageLoop (20);
+        }
+        ASSERT_TRUE (content->hasKeyboardFocus (false)) << "the window never got the X focus";
+
+        if (focusCase.sliderId == nullptr)
+        {
+            // What the framework does when a window it has just replaced gets the X focus.
+            window.grabKeyboardFocus();
+        }
+        else
+        {
+            auto* slider = dynamic_cast<juce::Slider*> (findById (*content, focusCase.sliderId));
+            ASSERT_NE (slider, nullptr);
+            auto* textBox = textBoxOf (*slider);
+            ASSERT_NE (textBox, nullptr);
+            textBox->showEditor();
+            ASSERT_NE (textBox->getCurrentTextEditor(), nullptr);
+
+            // The open box keeps its keys: H is text here, not a note.
+            typeInto (*peer, juce::String (focusCase.typed) + "h");
+            EXPECT_EQ (textBox->getCurrentTextEditor()->getText(), juce::String (focusCase.typed) + "h");
+            EXPECT_TRUE (isSilent (render (audio, 0.2)));
+
+            peer->handleKeyPress (juce::KeyPress (focusCase.closingKey));
+        }
+
+        runMessageLoop (50);
+        EXPECT_TRUE (content->hasKeyboardFocus (false));
+
+        peer->handleKeyPress (juce::KeyPress ('h', {}, 'h'));
+        const auto held = render (audio, 0.5);
+        const double rate = audio.deviceSampleRate->target.load();
+        EXPECT_NEAR (SignalChecks::measureFrequency (held, rate, (int) (0.2 * rate), held.getNumSamples()), 440.0, 0.5);
+    }
+}

@@ -31,6 +31,41 @@ case_sixteen_preset_files_appear_on_first_start()
     done
 }
 
+# Typed keys play whenever the window has the focus and no text box is being edited:
+# right after start (before anything is clicked), and at once after a slider's text box
+# is closed with Return or Escape. Each row: a name, the text box clicked (window
+# coordinates, "-" for none), what is typed into it and the key that ends the edit.
+# The H typed while the box is open must go into the box, unheard; it also shows the
+# click really opened the box. The values typed are the boxes' own, so the sound stays.
+typed_key_cases=(
+    "at-start        -    -    -    -"
+    "detune-return   400  220  0    Return"
+    "master-escape   960  285  1    Escape"
+    "attack-return   945  690  0.1  Return"
+    "release-escape  1155 690  0.1  Escape"
+)
+
+case_typed_keys_play_whenever_no_text_box_is_edited()
+{
+    local row name x y text end_key
+    for row in "${typed_key_cases[@]}"; do
+        read -r name x y text end_key <<<"$row"
+        focus_app
+        record 4 "keys-$name"
+        sleep 0.2
+        if [ "$x" != "-" ]; then
+            click_at "$window" "$x" "$y"
+            sleep 0.3
+            xdotool type --delay 60 "${text}h"
+            xdotool key "$end_key"
+            sleep 0.2
+        fi
+        xdotool keydown h; sleep 0.6; xdotool keyup h
+        finish_recording "keys-$name" >/dev/null
+        expect_notes "keys-$name" "440" || screenshot "$window" "keys-$name"
+    done
+}
+
 case_file_menu_opens_audio_settings_and_escape_closes_it()
 {
     local dialog
@@ -192,6 +227,7 @@ case_closing_the_window_ends_the_program_cleanly()
 # In order: the last one closes the program.
 cases=(
     case_window_shows_the_panel_under_the_file_menu
+    case_typed_keys_play_whenever_no_text_box_is_edited
     case_sixteen_preset_files_appear_on_first_start
     case_file_menu_opens_audio_settings_and_escape_closes_it
     case_typed_keys_sound_at_their_pitch
