@@ -1,5 +1,6 @@
 #include "PresetFile.h"
 
+#include "PresetPath.h"
 #include "PresetValue.h"
 #include "PresetXmlReader.h"
 #include "engine/ParameterTable.h"
@@ -44,7 +45,10 @@ namespace
         struct stat info {};
 
         if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return "no such file";
+        {
+            const auto brokenLink = PresetPath::describeBrokenLink (file);
+            return brokenLink.isNotEmpty() ? brokenLink : "no such file";
+        }
 
         if (S_ISDIR (info.st_mode))
             return "is a folder, not a preset file";
