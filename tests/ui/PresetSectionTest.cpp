@@ -57,9 +57,9 @@ namespace
         juce::File presetFile (int index) const { return folder.file ("preset" + juce::String (index + 1) + ".xml"); }
 
         /** Builds the section and, unless told otherwise, catches what it would show the user. */
-        void build (bool catchMessages = true)
+        void build (bool catchMessages = true, const juce::File& presetFolder = {})
         {
-            section = std::make_unique<PresetSection> (audio, folder.folder);
+            section = std::make_unique<PresetSection> (audio, presetFolder == juce::File() ? folder.folder : presetFolder);
             section->setBounds (0, 0, 600, 116);
 
             if (catchMessages)
@@ -338,4 +338,56 @@ TEST_F (PresetSectionFixture, UnreadablePresetFilesAreToldOnceAfterStartAndThePa
     click (preset (4));
     EXPECT_EQ (litPresets(), std::vector<int> { 4 });
     EXPECT_EQ (masterLevelOf (listener.presets.back()), 1.0f);
+}
+
+TEST_F (PresetSectionFixture, SixteenUnreadableFilesAreAllListedOneLineEachAndAllReachable)
+{
+    // Installed a few folders down: with the whole path on each line the list ran past
+    // the 2048 characters a message box keeps, and the last files were cut off.
+    const auto deepFolder = folder.folder.getChildFile ("home/someone/synths/KAV_Radudireri/build/stage/resourcesFolder");
+    writeBytes (deepFolder.getChildFile ("zeroPreset.xml"), defaultPresetText());
+
+    for (int i = 0; i < 16; ++i)
+        writeBytes (deepFolder.getChildFile ("preset" + juce::String (i + 1) + ".xml"), "not a preset <<<");
+
+    auto expectEveryFileOnALineOfItsOwn = [] (const juce::String& text)
+    {
+        const auto lines = juce::StringArray::fromLines (text);
+
+        for (int i = 0; i < 16; ++i)
+        {
+            const auto name = "preset" + juce::String (i + 1) + ".xml: ";
+            int linesForFile = 0;
+
+            for (const auto& line : lines)
+                linesForFile += line.startsWith (name) ? 1 : 0;
+
+            EXPECT_EQ (linesForFile, 1) << name << "\n" << text;
+        }
+    };
+
+    build (true, deepFolder);
+    pump (50);
+    ASSERT_EQ (shown.size(), 1u);
+    expectEveryFileOnALineOfItsOwn (shown[0].text);
+
+    // On the desktop the list sits in a scrolling text block inside the box.
+    section.reset();
+    build (false, deepFolder);
+
+    juce::AlertWindow* box = nullptr;
+    ASSERT_TRUE (uitest::pumpUntil ([&]
+    {
+        box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return box != nullptr;
+    }));
+
+    EXPECT_EQ (box->getName(), "Presets not read");
+    const auto blocks = uitest::childrenOfType<juce::TextEditor> (*box);
+    ASSERT_EQ (blocks.size(), 1);
+    expectEveryFileOnALineOfItsOwn (blocks[0]->getText());
+    EXPECT_TRUE (box->getLocalBounds().contains (blocks[0]->getBounds()));
+
+    box->exitModalState (0);
+    uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
 }
