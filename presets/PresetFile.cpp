@@ -1,5 +1,7 @@
 #include "PresetFile.h"
 
+#include "MessageText.h"
+#include "PresetPath.h"
 #include "PresetValue.h"
 #include "PresetXmlReader.h"
 #include "engine/ParameterTable.h"
@@ -43,7 +45,6 @@ namespace
     void collectValuesThatAreNotNumbers (const juce::ValueTree& child, const juce::Array<juce::Identifier>& names,
                                          int storedCount, IsNumber isNumber, juce::StringArray& found)
     {
-        constexpr int longestTextShown = 24;
         const int count = countToSend (child, names, storedCount);
 
         for (int p = 0; p < count; ++p)
@@ -55,12 +56,7 @@ namespace
             if (value.isVoid() || isNumber (value))
                 continue;
 
-            auto text = value.toString();
-
-            if (text.length() > longestTextShown)
-                text = text.substring (0, longestTextShown) + "...";
-
-            found.add (name.toString() + "=\"" + text + "\"");
+            found.add (name.toString() + "=" + MessageText::quote (value.toString()));
         }
     }
 
@@ -71,7 +67,10 @@ namespace
         struct stat info {};
 
         if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return "no such file";
+        {
+            const auto brokenLink = PresetPath::describeBrokenLink (file);
+            return brokenLink.isNotEmpty() ? brokenLink : "no such file";
+        }
 
         if (S_ISDIR (info.st_mode))
             return "is a folder, not a preset file";

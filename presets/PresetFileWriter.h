@@ -15,9 +15,26 @@ class PresetFileWriter
 public:
     /** Replaces `file` with the preset in one step: the document goes to a temporary
         file beside it, which then takes the file's place, so a failed write leaves the
-        old file whole. Fails when the tree is invalid or nothing could be written,
-        saying why without the file name. */
+        old file whole. A link is followed and the file it leads to is replaced, so the
+        link stays; a link that leads nowhere is left as it is and the write fails. Fails
+        when the tree is invalid or nothing could be written, saying why without the
+        file name. */
     static juce::Result write (const juce::ValueTree& preset, const juce::File& file);
+
+    /** A new name for the temporary file of a write to `target`: beside it, named
+        "<name>_temp<1 to 8 hex digits><extension>" ("preset3_temp1f2e3d4c.xml"). */
+    static juce::File temporaryFileFor (const juce::File& target);
+
+    /** Removes the temporary files that writes to preset1.xml .. preset16.xml left in
+        `folder` when the program was killed in the middle of one: regular files named
+        exactly as temporaryFileFor names them. A temporary file is locked while its
+        write runs, so a file another running copy of the program is still writing is
+        left alone. */
+    static void removeStaleTemporaryFiles (const juce::File& folder);
+
+    /** Whether `name` is the name temporaryFileFor gives a write to one of the sixteen
+        preset files. */
+    static bool isPresetTemporaryFileName (const juce::String& name);
 
     /** The document as it would be written to a file. */
     static juce::String toDocument (const juce::ValueTree& preset);
@@ -31,6 +48,7 @@ public:
     static juce::String formatValue (const juce::var& value);
 
 private:
+    static juce::Result writeLocked (const juce::ValueTree& preset, const juce::File& target);
     static std::unique_ptr<juce::XmlElement> toXml (const juce::ValueTree& tree);
     static juce::XmlElement::TextFormat fileFormat();
 };

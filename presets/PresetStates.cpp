@@ -1,6 +1,7 @@
 #include "PresetStates.h"
 
 #include "PresetFileWriter.h"
+#include "PresetPath.h"
 
 namespace
 {
@@ -64,14 +65,18 @@ juce::File PresetStates::getAppPresetFolder()
 
 void PresetStates::load()
 {
-    if (! presetFolder.isDirectory())
-        presetFolder.createDirectory();
-
     zeroPresetFile = presetFolder.getChildFile ("zeroPreset.xml");
+
+    if (! preparePresetFolder())
+        return;
+
+    PresetFileWriter::removeStaleTemporaryFiles (presetFolder);
 
     if (! zeroPresetFile.existsAsFile())
     {
-        noteLoadProblem (zeroPresetFile, "no such file, so no preset can be loaded or saved");
+        const auto brokenLink = PresetPath::describeBrokenLink (zeroPresetFile);
+        noteLoadProblem (zeroPresetFile, (brokenLink.isNotEmpty() ? brokenLink : "no such file")
+                                             + ", so no preset can be loaded or saved");
         return;
     }
 
@@ -79,6 +84,31 @@ void PresetStates::load()
 
     if (fillDefault())
         fillPresets();
+}
+
+bool PresetStates::preparePresetFolder()
+{
+    if (presetFolder.isDirectory())
+        return true;
+
+    auto reason = PresetPath::describeBrokenLink (presetFolder);
+
+    if (reason.isEmpty() && presetFolder.exists())
+        reason = "is a file, not a folder";
+
+    if (reason.isEmpty())
+    {
+        const auto created = presetFolder.createDirectory();
+
+        if (created.wasOk())
+            return true;
+
+        reason = "could not be created (" + describeFailedCreation (created) + ")";
+    }
+
+    folderProblem = presetFolder.getFullPathName() + " " + reason;
+    noteLoadProblem (presetFolder, reason + ", so no preset can be loaded or saved");
+    return false;
 }
 
 juce::File PresetStates::getPresetFile (int index) const
@@ -138,7 +168,9 @@ bool PresetStates::fillPresets()
     {
         const auto file = getPresetFile (index);
 
-        if (file.exists())
+        // A link that leads nowhere is read, and so named as a problem, rather than
+        // taken for a missing file and replaced.
+        if (PresetPath::isPresent (file))
         {
             const auto read = PresetFile::read (file, presets[index]);
 
@@ -159,13 +191,62 @@ bool PresetStates::fillPresets()
         else
         {
             presets[index] = defaultPreset.createCopy();
-            savePresetToFile (index);
+            createPresetFile (index);
         }
 
         allValid = allValid && presets[index].isValid();
     }
 
+    noteUncreatedPresetFiles();
     return allValid;
+}
+
+juce::String PresetStates::describeFailedCreation (const juce::Result& created) const
+{
+    // A file or a broken link in the way above the folder makes the system say only
+    // "File exists" of it; the first thing that is there names the real reason.
+    for (auto above = presetFolder.getParentDirectory(); above != above.getParentDirectory(); above = above.getParentDirectory())
+    {
+        if (! PresetPath::isPresent (above))
+            continue;
+
+        if (above.isDirectory())
+            break;
+
+        const auto brokenLink = PresetPath::describeBrokenLink (above);
+        return above.getFullPathName() + " " + (brokenLink.isNotEmpty() ? brokenLink : "is a file, not a folder");
+    }
+
+    return created.getErrorMessage();
+}
+
+void PresetStates::createPresetFile (int index)
+{
+    const auto written = PresetFileWriter::write (presets[index], getPresetFile (index));
+
+    if (written.failed())
+        uncreatedFileReasons.add (written.getErrorMessage());
+}
+
+void PresetStates::noteUncreatedPresetFiles()
+{
+    // A folder that cannot be written fails every file alike: one line per reason.
+    auto reasons = uncreatedFileReasons;
+    reasons.removeDuplicates (false);
+
+    for (const auto& reason : reasons)
+    {
+        int count = 0;
+
+        for (const auto& r : uncreatedFileReasons)
+            count += r == reason ? 1 : 0;
+
+        noteLoadProblem (presetFolder, juce::String (count) + (count == 1 ? " missing preset file" : " missing preset files")
+                                           + " could not be created (" + reason + "); "
+                                           + (count == 1 ? "its preset starts" : "their presets start") + " as the default preset");
+    }
+
+    uncreatedFileReasons.clear();
 }
 
 //==============================================================================
@@ -183,11 +264,12 @@ bool PresetStates::savePresetToFile (int index)
     {
         // Without a template there is no preset to write. The file is still created,
         // empty; the next start reads it as the default preset.
-        if (! file.exists())
+        if (! PresetPath::isPresent (file))
             file.create();
 
-        lastSaveError = file.getFullPathName() + ": not saved, since the template "
-                      + zeroPresetFile.getFullPathName() + " could not be read";
+        lastSaveError = file.getFullPathName() + ": not saved, since "
+                      + (folderProblem.isNotEmpty() ? folderProblem
+                                                    : "the template " + zeroPresetFile.getFullPathName() + " could not be read");
         return false;
     }
 

@@ -22,7 +22,10 @@ public:
     static constexpr int numPresets = 16;
 
     /** The app's store: the folder "resourcesFolder" in the fifth ancestor folder of
-        the application file. Creates the folder when missing and loads everything. */
+        the application file. Creates the folder when missing, removes the temporary
+        files of saves that were killed half-way, and loads everything. A folder that is
+        a file or a link leading nowhere, or cannot be created, is left alone and named
+        in the load problems. */
     explicit PresetStates (Audio& audio);
 
     /** A store on the given folder, otherwise as above. */
@@ -36,9 +39,10 @@ public:
     bool fillDefault();
 
     /** Loads the sixteen preset files and creates every missing one from the default
-        preset. A file that cannot be read as a preset (see PresetFile::read) is taken as
-        the default preset in memory, left on disk as it is and named in the load
-        problems. Returns whether all sixteen are valid. */
+        preset. A file that cannot be read as a preset (see PresetFile::read), a link
+        leading nowhere among them, is taken as the default preset in memory, left on
+        disk as it is and named in the load problems; so are files that could not be
+        created. Returns whether all sixteen are valid. */
     bool fillPresets();
 
     /** Writes preset `index` to its file. Returns false when nothing was saved: an index
@@ -64,6 +68,9 @@ public:
         values; empty when every file was read in full. */
     juce::StringArray getLoadProblems() const { return loadProblems; }
 
+    /** The folder the store reads and writes its files in. */
+    juce::File getPresetFolder() const { return presetFolder; }
+
     /** Why the last save failed, naming the file; empty after a save that worked. */
     juce::String getLastSaveError() const { return lastSaveError; }
 
@@ -79,6 +86,10 @@ public:
 
 private:
     void load();
+    bool preparePresetFolder();
+    juce::String describeFailedCreation (const juce::Result& created) const;
+    void createPresetFile (int index);
+    void noteUncreatedPresetFiles();
     juce::File getPresetFile (int index) const;
     void noteLoadProblem (const juce::File& file, const juce::String& reason);
     void noteValuesThatAreNotNumbers (const juce::File& file, const juce::ValueTree& preset);
@@ -98,6 +109,8 @@ private:
     int currentPreset = -1;
     juce::StringArray loadProblems;
     juce::String lastSaveError;
+    juce::String folderProblem;                 ///< why there is no folder to work in
+    juce::StringArray uncreatedFileReasons;     ///< while loading: why files could not be created
 
     JUCE_DECLARE_NON_COPYABLE (PresetStates)
 };

@@ -1,6 +1,7 @@
 #include "PresetLoader.h"
 
 #include "TemplatePresetText.h"
+#include "presets/MessageText.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetValue.h"
 #include "presets/PresetXmlReader.h"
@@ -62,7 +63,7 @@ juce::Result PresetLoader::checkGroup (const juce::ValueTree& preset, const char
                                       : PresetValue::readBool (value).has_value();
 
         if (! readable)
-            return juce::Result::fail ("malformed preset: " + name.toString() + " is " + value.toString().quoted() + ", "
+            return juce::Result::fail ("malformed preset: " + name.toString() + " is " + MessageText::quote (value.toString()) + ", "
                                        + (isFloat ? "not a number" : isInt ? "not a whole number"
                                                                            : "neither a whole number nor true or false"));
     }

@@ -19,14 +19,27 @@ namespace
         return "preset" + juce::String (index + 1) + ".xml";
     }
 
+    /** An asynchronous warning box, so nothing waits on it. The first paragraph is the
+        box's message; the rest, which can be a long list, goes into a scrolling text
+        block under it: an AlertWindow keeps only the first 2048 characters of its
+        message, which cut the list of unreadable preset files off after a dozen. */
     void showMessageBox (const juce::String& title, const juce::String& message)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+        const auto details = message.fromFirstOccurrenceOf ("\n\n", false, false);
+        auto* box = new juce::AlertWindow (title, message.upToFirstOccurrenceOf ("\n\n", false, false),
+                                           juce::MessageBoxIconType::WarningIcon);
+
+        if (details.isNotEmpty())
+            box->addTextBlock (details);
+
+        box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        box->enterModalState (true, nullptr, true);
     }
 }
 
 PresetSection::PresetSection (Audio& audio)
-    : PresetSection (audio, PresetStates::getAppPresetFolder())
+    : PresetSection (audio, PresetStates::getPresetFolderFor (
+                                juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
 {
 }
 
@@ -137,9 +150,8 @@ void PresetSection::presetClicked (int index)
         const bool saved = presetStates.initPreset (index);
         finishWriteOrInit (index, saved);
 
-        // The lit preset was reset in memory, saved or not: the engine and the sections
-        // follow it at once, so what plays is what the lit button stands for.
-        if (index == selectedPreset)
+        // The lit preset was reset: the engine and the sections follow it at once.
+        if (saved && index == selectedPreset)
         {
             presetStates.selectPreset (index);
             broadcast (presetStates.getCurrentPreset());
@@ -201,9 +213,20 @@ void PresetSection::tellLoadProblemsOnceRunning()
 
 void PresetSection::tellLoadProblems()
 {
-    showProblem ("Presets not read",
-                 "These preset files could not be read in full; what was not read starts as the default:\n\n"
-                     + presetStates.getLoadProblems().joinIntoString ("\n"));
+    showProblem ("Presets not read", describeLoadProblems (presetStates.getLoadProblems(), presetStates.getPresetFolder()));
+}
+
+juce::String PresetSection::describeLoadProblems (const juce::StringArray& problems, const juce::File& presetFolder)
+{
+    // The folder is named once and each file by its own name, so each problem fits on
+    // one line of the box.
+    const auto folderPrefix = presetFolder.getFullPathName() + juce::String (juce::File::getSeparatorString());
+    juce::StringArray lines;
+
+    for (const auto& problem : problems)
+        lines.add (problem.startsWith (folderPrefix) ? problem.substring (folderPrefix.length()) : problem);
+
+    return "In the preset folder " + presetFolder.getFullPathName() + ":\n\n" + lines.joinIntoString ("\n");
 }
 
 LEDButton& PresetSection::buttonFor (int index)

@@ -50,6 +50,7 @@ private:
     void addLabels();
     void tellLoadProblemsOnceRunning();
     void tellLoadProblems();
+    static juce::String describeLoadProblems (const juce::StringArray& problems, const juce::File& presetFolder);
     void setModes (bool select, bool write, bool init);
     void presetClicked (int index);
     void selectAndBroadcast (int index);

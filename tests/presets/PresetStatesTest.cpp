@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <iostream>
 #include <iterator>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace presettest;
 
@@ -544,7 +549,7 @@ TEST_F (PresetStatesTest, ValuesThatAreNotNumbersAreNamedOnceWithTheirFile)
                                            { "<INTS ", "<INTS volume=\"loud\" " } }));
     writeBytes (presetFile (2), variant ({ { "filterQ=\"0.69999998807907104492\"", "filterQ=\"nan\"" },
                                            { "arpeggiatorGate=\"0.5\"",
-                                             "arpeggiatorGate=\"0.5 is the gate, half of every step\"" } }));
+                                             "arpeggiatorGate=\"0.5 is the gate,&#10;half of every step of the pattern\"" } }));
 
     PresetStates store (audio, temp.folder);
 
@@ -553,7 +558,7 @@ TEST_F (PresetStatesTest, ValuesThatAreNotNumbersAreNamedOnceWithTheirFile)
                juce::StringArray (presetFile (0).getFullPathName() + prefix
                                       + "masterLevel=\"loud\", filterType=\"1.0\", oscEnabled1=\"on\"",
                                   presetFile (2).getFullPathName() + prefix
-                                      + "filterQ=\"nan\", arpeggiatorGate=\"0.5 is the gate, half of...\""));
+                                      + "filterQ=\"nan\", arpeggiatorGate=\"0.5 is the gate,\\nhalf of every step of t\"... (10 more characters)"));
 
     // What is named is what the engine is sent its default for.
     store.selectPreset (0);
@@ -639,4 +644,186 @@ TEST_F (PresetStatesTest, TemplateNamesBeyondTheStoredParametersAreLeftOut)
     PresetFile::readIdentifiers (readPresetTree (templateFile()), floats, ints, bools);
     EXPECT_EQ (floats.size(), storedFloats);
     EXPECT_EQ (bools.size(), storedBools);
+}
+
+//==============================================================================
+namespace
+{
+    /** A symbolic link at `link` holding exactly `pointsTo`, relative or not. */
+    void makeLink (const juce::File& link, const juce::String& pointsTo)
+    {
+        ASSERT_EQ (::symlink (pointsTo.toRawUTF8(), link.getFullPathName().toRawUTF8()), 0) << link.getFullPathName();
+    }
+
+    /** What the link holds; empty when `link` is no link. */
+    juce::String linkText (const juce::File& link)
+    {
+        char text[4096] {};
+        const auto length = ::readlink (link.getFullPathName().toRawUTF8(), text, sizeof (text) - 1);
+        return length > 0 ? juce::String::fromUTF8 (text, (int) length) : juce::String();
+    }
+}
+
+TEST_F (PresetStatesTest, OnlyTemporaryFilesLeftByKilledSavesAreRemovedAtStart)
+{
+    struct Case { juce::String name; bool stale; };
+    const Case cases[] = {
+        { "preset3_temp1f2e3d4c.xml", true },
+        { "preset16_tempffffffff.xml", true },
+        { "preset1_temp0.xml", true },
+        { PresetFileWriter::temporaryFileFor (presetFile (4)).getFileName(), true },   // the name a save takes
+        { "preset17_temp1f2e3d4c.xml", false },   // no such preset
+        { "preset03_temp1f2e.xml", false },
+        { "preset3_temp.xml", false },
+        { "preset3_temp1F2E.xml", false },        // saves write the digits in lower case
+        { "preset3_temp123456789.xml", false },   // more digits than a save writes
+        { "preset3_temp1f2e_2.xml", false },
+        { "preset3_temp1f2e.xml.bak", false },
+        { "mypreset3_temp1f2e.xml", false },
+        { "zeroPreset_temp1f2e.xml", false },     // the template is never written
+    };
+
+    for (const auto& c : cases)
+        writeBytes (temp.file (c.name), "<KAV_PRESET><FLOATS masterLevel=");
+
+    // Named alike, but not a regular file: a folder, and a link whose target stays too.
+    temp.file ("preset5_temp5.xml").getChildFile ("keep").create();
+    writeBytes (temp.file ("elsewhere.txt"), "someone's text");
+    makeLink (temp.file ("preset6_temp6.xml"), "elsewhere.txt");
+
+    // A save still under way in another copy of the program holds its file locked.
+    const auto underWay = temp.file ("preset7_temp7.xml");
+    writeBytes (underWay, "<KAV_PRESET>");
+    const int lockHolder = ::open (underWay.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ (::flock (lockHolder, LOCK_EX), 0);
+
+    PresetStates store (audio, temp.folder);
+    ::close (lockHolder);
+
+    for (const auto& c : cases)
+        EXPECT_NE (temp.file (c.name).existsAsFile(), c.stale) << c.name;
+
+    EXPECT_TRUE (temp.file ("preset5_temp5.xml").isDirectory());
+    EXPECT_EQ (linkText (temp.file ("preset6_temp6.xml")), "elsewhere.txt");
+    EXPECT_EQ (temp.file ("elsewhere.txt").loadFileAsString(), "someone's text");
+    EXPECT_TRUE (underWay.existsAsFile());
+    EXPECT_TRUE (store.getLoadProblems().isEmpty()) << store.getLoadProblems().joinIntoString ("\n");
+}
+
+TEST_F (PresetStatesTest, ALinkIsReadAndWrittenThroughAndABrokenOneIsNamedAndLeftAlone)
+{
+    writeBytes (temp.file ("notes.txt"), "not a folder");
+    writeBytes (temp.file ("mine/sound.xml"), defaultPresetText().replace ("filterCutoff=\"20000\"", "filterCutoff=\"555\""));
+
+    struct Case
+    {
+        const char* what;
+        int index;
+        const char* pointsTo;
+        const char* problem;   // empty for a link that works
+    };
+
+    const Case cases[] = {
+        { "to a file in another folder", 2, "mine/sound.xml", "" },
+        { "to a missing file",           4, "gone/sound.xml", "is a link to \"gone/sound.xml\", which does not exist" },
+        { "to itself",                   5, "preset6.xml",    "is a link that leads round in a loop" },
+        { "through a file",              6, "notes.txt/x.xml",
+                                             "is a link to \"notes.txt/x.xml\", which cannot be reached (Not a directory)" },
+    };
+
+    for (const auto& c : cases)
+        makeLink (presetFile (c.index), c.pointsTo);
+
+    PresetStates store (audio, temp.folder);
+    const auto before = temp.folder.findChildFiles (juce::File::findFilesAndDirectories, true);
+    applyToEngine (audio, { ParameterChange::forInt (ParameterIds::filterType, 2) });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto link = presetFile (c.index);
+        const bool works = juce::String (c.problem).isEmpty();
+
+        EXPECT_EQ (store.getLoadProblems().contains (link.getFullPathName() + ": " + c.problem
+                                                     + "; the default preset takes its place"), ! works)
+            << store.getLoadProblems().joinIntoString ("\n");
+
+        store.selectPreset (c.index);
+        EXPECT_EQ (sentRecord (takeSentRecords (audio), ParameterIds::filterCutoff).intValue(), works ? 555 : 20000);
+
+        EXPECT_EQ (store.overwritePreset (c.index), works);
+        EXPECT_EQ (store.initPreset (c.index), works);
+        EXPECT_EQ (linkText (link), c.pointsTo) << "the link stays as it was";
+
+        if (works)
+        {
+            EXPECT_EQ (temp.file (c.pointsTo).loadFileAsString(), defaultPresetText()) << "written through the link";
+        }
+        else
+        {
+            EXPECT_EQ (store.getLastSaveError(), link.getFullPathName() + ": " + c.problem + "; the link is left as it is");
+            EXPECT_FALSE (temp.file (c.pointsTo).exists());
+        }
+    }
+
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFilesAndDirectories, true), before) << "nothing new anywhere";
+}
+
+TEST_F (PresetStatesTest, AFolderThatCannotBeUsedIsNamedWithTheRealReasonAndLeftAsItIs)
+{
+    writeBytes (temp.file ("plain"), "a file");
+    makeLink (temp.file ("loop"), "loop");
+    makeLink (temp.file ("dangling"), "gone");
+
+    const auto readOnly = temp.file ("readOnly");
+    readOnly.createDirectory();
+    writeBytes (readOnly.getChildFile ("zeroPreset.xml"), defaultPresetText());
+
+    struct Case
+    {
+        const char* what;
+        juce::File folder;
+        juce::String problem;
+    };
+
+    const Case cases[] = {
+        { "a plain file", temp.file ("plain"), "is a file, not a folder, so no preset can be loaded or saved" },
+        { "a link loop", temp.file ("loop"), "is a link that leads round in a loop, so no preset can be loaded or saved" },
+        { "a link to nowhere", temp.file ("dangling"),
+          "is a link to \"gone\", which does not exist, so no preset can be loaded or saved" },
+        { "inside a file", temp.file ("plain/resourcesFolder"),
+          "could not be created (" + temp.file ("plain").getFullPathName() + " is a file, not a folder), "
+          "so no preset can be loaded or saved" },
+        { "read-only at first start", readOnly,
+          "16 missing preset files could not be created (cannot be written (Permission denied)); "
+          "their presets start as the default preset" },
+    };
+
+    ASSERT_EQ (::chmod (readOnly.getFullPathName().toRawUTF8(), 0555), 0);
+    const bool canStillWrite = ::access (readOnly.getFullPathName().toRawUTF8(), W_OK) == 0;
+    const auto before = temp.folder.findChildFiles (juce::File::findFilesAndDirectories, true);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        if (c.folder == readOnly && canStillWrite)
+        {
+            std::cout << "[ SKIPPED  ] the read-only folder: this user (root) writes into it all the same\n";
+            continue;
+        }
+
+        PresetStates store (audio, c.folder);
+        EXPECT_EQ (store.getLoadProblems().joinIntoString ("\n"), c.folder.getFullPathName() + ": " + c.problem);
+
+        takeSentRecords (audio);
+        EXPECT_FALSE (store.overwritePreset (0));
+        EXPECT_NE (store.getLastSaveError(), "");
+        EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFilesAndDirectories, true), before);
+    }
+
+    ::chmod (readOnly.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (temp.file ("plain").loadFileAsString(), "a file");
+    EXPECT_EQ (linkText (temp.file ("loop")), "loop");
+    EXPECT_EQ (linkText (temp.file ("dangling")), "gone");
 }

@@ -331,6 +331,10 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     writePreset (wordy, { { "filterQ", "loud" } });
     const auto exponent = folder.getChildFile ("exponent.xml");
     writePreset (exponent, { { "arpeggiatorBPM", "1e9" } });
+    const auto brokenLines = folder.getChildFile ("lines.xml");
+    writePreset (brokenLines, { { "filterQ", "lo\nud\tly" } });
+    const auto longValue = folder.getChildFile ("long.xml");
+    writePreset (longValue, { { "filterQ", juce::String::repeatedString ("ab", 3000) } });
 
     const auto missing = folder.getChildFile ("missing.mid");
     const auto missingPreset = folder.getChildFile ("missing.xml");
@@ -352,6 +356,8 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: FLOATS has no aDecay" },
         { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ is \"loud\", not a number" },
         { "preset int exponent", { "--midi", song, "--out", outPath, "--preset", exponent.getFullPathName() }, exponent.getFullPathName() + ": malformed preset: arpeggiatorBPM is \"1e9\", not a whole number" },
+        { "preset value in lines", { "--midi", song, "--out", outPath, "--preset", brokenLines.getFullPathName() }, brokenLines.getFullPathName() + ": malformed preset: filterQ is \"lo\\nud\\tly\", not a number" },
+        { "preset value too long", { "--midi", song, "--out", outPath, "--preset", longValue.getFullPathName() }, longValue.getFullPathName() + ": malformed preset: filterQ is \"" + juce::String::repeatedString ("ab", 20) + "\"... (5960 more characters), not a number" },
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
         { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },

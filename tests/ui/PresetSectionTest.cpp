@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 using presettest::defaultPresetText;
@@ -58,9 +59,9 @@ namespace
         juce::File presetFile (int index) const { return folder.file ("preset" + juce::String (index + 1) + ".xml"); }
 
         /** Builds the section and, unless told otherwise, catches what it would show the user. */
-        void build (bool catchMessages = true)
+        void build (bool catchMessages = true, const juce::File& presetFolder = {})
         {
-            section = std::make_unique<PresetSection> (audio, folder.folder);
+            section = std::make_unique<PresetSection> (audio, presetFolder == juce::File() ? folder.folder : presetFolder);
             section->setBounds (0, 0, 600, 116);
 
             if (catchMessages)
@@ -368,4 +369,62 @@ TEST_F (PresetSectionFixture, UnreadablePresetFilesAreToldOnceAfterStartAndThePa
     click (preset (4));
     EXPECT_EQ (litPresets(), std::vector<int> { 4 });
     EXPECT_EQ (masterLevelOf (listener.presets.back()), 1.0f);
+}
+
+TEST_F (PresetSectionFixture, SixteenUnreadableFilesAreAllListedOneLineEachAndAllReachable)
+{
+    // Installed a few folders down: with the whole path on each line the list ran past
+    // the 2048 characters a message box keeps, and the last files were cut off.
+    const auto deepFolder = folder.folder.getChildFile ("home/someone/synths/KAV_Radudireri/build/stage/resourcesFolder");
+    writeBytes (deepFolder.getChildFile ("zeroPreset.xml"), defaultPresetText());
+
+    for (int i = 0; i < 16; ++i)
+        writeBytes (deepFolder.getChildFile ("preset" + juce::String (i + 1) + ".xml"), "not a preset <<<");
+
+    auto expectEveryFileOnALineOfItsOwn = [] (const juce::String& text)
+    {
+        const auto lines = juce::StringArray::fromLines (text);
+
+        for (int i = 0; i < 16; ++i)
+        {
+            const auto name = "preset" + juce::String (i + 1) + ".xml: ";
+            int linesForFile = 0;
+
+            for (const auto& line : lines)
+                linesForFile += line.startsWith (name) ? 1 : 0;
+
+            EXPECT_EQ (linesForFile, 1) << name << "\n" << text;
+        }
+    };
+
+    build (true, deepFolder);
+    pump (50);
+    ASSERT_EQ (shown.size(), 1u);
+    expectEveryFileOnALineOfItsOwn (shown[0].text);
+
+    // On the desktop the list sits in a scrolling text block inside the box. Other tests
+    // leave boxes of their own open, so this one is found by what it lists.
+    section.reset();
+    build (false, deepFolder);
+
+    juce::AlertWindow* box = nullptr;
+    juce::TextEditor* list = nullptr;
+    ASSERT_TRUE (uitest::pumpUntil ([&]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                for (auto* block : uitest::childrenOfType<juce::TextEditor> (*window))
+                    if (block->getText().contains ("preset1.xml: not a preset file"))
+                        std::tie (box, list) = std::tuple (window, block);
+
+        return box != nullptr;
+    })) << "no box lists the files";
+
+    EXPECT_EQ (box->getName(), "Presets not read");
+    EXPECT_TRUE (box->isShowing());
+    expectEveryFileOnALineOfItsOwn (list->getText());
+    EXPECT_TRUE (box->getLocalBounds().contains (list->getBounds()));
+
+    box->exitModalState (0);
+    pump (50);
 }
