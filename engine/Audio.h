@@ -4,6 +4,7 @@
 #include "FloatParameter.h"
 #include "IntParameter.h"
 #include "JackMidiInput.h"
+#include "MidiArrivalQueue.h"
 #include "OscillatorSynthesiser.h"
 #include "ParameterQueue.h"
 #include "arpeggiator/Arpeggiator.h"
@@ -19,7 +20,7 @@
 
     Threads: the message thread builds and destroys it, calls setWaveshape() and writes
     parameterQueue; the audio thread runs the device callback and is the only reader of
-    parameterQueue; the MIDI input thread only feeds midiCollector. */
+    parameterQueue; the MIDI input threads only feed liveMidi. */
 class Audio : public juce::MidiInputCallback,
               public juce::AudioIODeviceCallback
 {
@@ -33,7 +34,8 @@ public:
     explicit Audio (Devices devices = Devices::openDefault);
     ~Audio() override;
 
-    // MIDI input thread. Messages longer than three bytes (system exclusive) are dropped.
+    // MIDI input threads. Only complete short messages with data bytes of 0..127 are
+    // taken; system exclusive and anything malformed are dropped.
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     // audio thread
@@ -126,7 +128,7 @@ public:
     ParameterQueue snapshotQueue;
 
     juce::AudioDeviceManager deviceManager;
-    juce::MidiMessageCollector midiCollector;
+    MidiArrivalQueue liveMidi;
     OscillatorSynthesiser synthesisers[3];
     Arpeggiator arpeggiator;
 
@@ -147,7 +149,6 @@ private:
     std::unique_ptr<JackMidiInput> jackMidiInput;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
     bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
-    juce::MidiBuffer arrivedMidi; // likewise: what the collector hands over, before it is placed in the block
 
     JUCE_DECLARE_NON_COPYABLE (Audio)
 };
