@@ -1,5 +1,6 @@
 #include "MidiArrivalQueue.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -29,9 +30,8 @@ MidiArrivalQueue::MidiArrivalQueue()
     for (std::uint32_t i = 0; i < (std::uint32_t) capacity; ++i)
         slots[i].sequence.store (i, std::memory_order_relaxed);
 
-    for (auto& channel : notesOff)
-        for (auto& word : channel)
-            word.store (0, std::memory_order_relaxed);
+    for (auto& word : owed)
+        word.store (0, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -142,6 +142,12 @@ MidiArrivalQueue::Arrival MidiArrivalQueue::take (std::uint32_t position) noexce
 //==============================================================================
 void MidiArrivalQueue::moveToBlock (juce::MidiBuffer& block, int numSamples, double sampleRate, double now) noexcept
 {
+    // What is owed is taken before the ring is looked at: an input thread queues a note
+    // before it owes the note's end, so that note is among the arrivals below.
+    OwedWords due;
+    for (int word = 0; word < numOwedWords; ++word)
+        due[word] = owed[word].exchange (0, std::memory_order_acquire);
+
     const auto end = endOfArrived();
     auto isStale = [now] (const Arrival& a) { return now - a.time > maxWaitSeconds; };
 
@@ -170,7 +176,10 @@ void MidiArrivalQueue::moveToBlock (juce::MidiBuffer& block, int numSamples, dou
         {
             if (placed == maxMessagesPerBlock)
             {
-                owe (arrival);
+                int word = 0;
+                std::uint32_t bit = 0;
+                findOwedBit (arrival.bytes, word, bit);
+                due[word] |= bit;
                 continue;
             }
         }
@@ -179,8 +188,6 @@ void MidiArrivalQueue::moveToBlock (juce::MidiBuffer& block, int numSamples, dou
             continue;
         }
 
-        // The arrivals of the last block's length keep their spacing; older ones go to
-        // the first sample. Never before an earlier arrival: the order is the sender's.
         const auto age = (now - arrival.time) * sampleRate;   // in samples; a clock gone wrong reads as old
         const int sample = juce::jmax (lastSample, age < numSamples ? numSamples - (int) std::ceil (juce::jmax (1.0, age)) : 0);
         block.addEvent (arrival.bytes, arrival.size, sample);
@@ -188,7 +195,16 @@ void MidiArrivalQueue::moveToBlock (juce::MidiBuffer& block, int numSamples, dou
         ++placed;
     }
 
-    playOwedReleases (block, numSamples - 1);
+    // Once more what was owed last block: its note may have been queued only just now,
+    // by an input thread that another one overtook.
+    OwedWords toPlay;
+    for (int word = 0; word < numOwedWords; ++word)
+    {
+        toPlay[word] = due[word] | playedLastBlock[word];
+        playedLastBlock[word] = due[word];
+    }
+
+    playReleases (toPlay, block, numSamples - 1);
 }
 
 void MidiArrivalQueue::forgetWaitingNotes() noexcept
@@ -203,59 +219,52 @@ void MidiArrivalQueue::forgetWaitingNotes() noexcept
 }
 
 //==============================================================================
-void MidiArrivalQueue::owe (const Arrival& arrival) noexcept
+void MidiArrivalQueue::findOwedBit (const juce::uint8* data, int& word, std::uint32_t& bit) noexcept
 {
-    const auto* data = arrival.bytes;
     const int channel = channelIndex (data);
 
     if ((data[0] & 0xf0) != 0xb0)
     {
-        notesOff[channel][data[1] >> 5].fetch_or (1u << (data[1] & 31), std::memory_order_relaxed);
+        word = channel * 4 + (data[1] >> 5);
+        bit = 1u << (data[1] & 31);
         return;
     }
 
-    switch (data[1])
-    {
-        case 64:  pedalsUp.fetch_or (1u << channel, std::memory_order_relaxed); break;
-        case 66:  pedalsUp.fetch_or (1u << (16 + channel), std::memory_order_relaxed); break;
-        case 123: panics.fetch_or (1u << channel, std::memory_order_relaxed); break;
-        default:  panics.fetch_or (1u << (16 + channel), std::memory_order_relaxed); break; // 120
-    }
+    word = data[1] == 64 || data[1] == 66 ? pedalsWord : panicsWord;
+    bit = 1u << (data[1] == 66 || data[1] == 120 ? 16 + channel : channel);
 }
 
-void MidiArrivalQueue::playOwedReleases (juce::MidiBuffer& block, int position) noexcept
+void MidiArrivalQueue::owe (const Arrival& arrival) noexcept
 {
+    int word = 0;
+    std::uint32_t bit = 0;
+    findOwedBit (arrival.bytes, word, bit);
+    owed[word].fetch_or (bit, std::memory_order_release);
+}
+
+void MidiArrivalQueue::playReleases (const OwedWords& words, juce::MidiBuffer& block, int position) noexcept
+{
+    auto add = [&] (int status, int data1)
+    {
+        const juce::uint8 message[] = { (juce::uint8) status, (juce::uint8) data1, 0 };
+        block.addEvent (message, 3, position);
+    };
+
     // Pedals first, so the note-offs after them are not held; the panics last.
     auto addChannelWide = [&] (std::uint32_t bits, int controller, int firstBit)
     {
         for (int channel = 0; channel < 16; ++channel)
-        {
             if ((bits >> (firstBit + channel) & 1u) != 0)
-            {
-                const juce::uint8 message[] = { (juce::uint8) (0xb0 | channel), (juce::uint8) controller, 0 };
-                block.addEvent (message, 3, position);
-            }
-        }
+                add (0xb0 | channel, controller);
     };
 
-    const auto pedals = pedalsUp.exchange (0, std::memory_order_relaxed);
-    addChannelWide (pedals, 64, 0);
-    addChannelWide (pedals, 66, 16);
+    addChannelWide (words[pedalsWord], 64, 0);
+    addChannelWide (words[pedalsWord], 66, 16);
 
-    for (int channel = 0; channel < 16; ++channel)
-    {
-        for (int word = 0; word < 4; ++word)
-        {
-            for (auto bits = notesOff[channel][word].exchange (0, std::memory_order_relaxed); bits != 0; bits &= bits - 1)
-            {
-                const int note = word * 32 + __builtin_ctz (bits);
-                const juce::uint8 message[] = { (juce::uint8) (0x80 | channel), (juce::uint8) note, 0 };
-                block.addEvent (message, 3, position);
-            }
-        }
-    }
+    for (int word = 0; word < 16 * 4; ++word)
+        for (auto bits = words[word]; bits != 0; bits &= bits - 1)
+            add (0x80 | (word / 4), (word % 4) * 32 + __builtin_ctz (bits));
 
-    const auto panicBits = panics.exchange (0, std::memory_order_relaxed);
-    addChannelWide (panicBits, 123, 0);
-    addChannelWide (panicBits, 120, 16);
+    addChannelWide (words[panicsWord], 123, 0);
+    addChannelWide (words[panicsWord], 120, 16);
 }

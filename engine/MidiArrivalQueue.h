@@ -15,8 +15,10 @@
     When arrivals outrun the callback something must go, and it is never what ends a
     sound. A note-off, a note-on of velocity 0, a pedal let go, all notes off and all
     sound off that find no room are owed instead: one bit per channel and note (or per
-    channel and kind), played at the end of the next block. So a flood can cost notes
-    their start, but cannot leave a note sounding. */
+    channel and kind), played at the end of the next block and once more in the block
+    after it, in case the note it ends was still being queued by another input thread.
+    So a flood can cost notes their start (or cut one short), but cannot leave a note
+    sounding. */
 class MidiArrivalQueue
 {
 public:
@@ -31,7 +33,8 @@ public:
     /** Audio thread. Moves everything that has arrived into `block`, each message at
         the sample its arrival time gives it (the last block's length of arrivals keep
         their spacing, anything older goes to the first sample), in the order of
-        arrival, then plays what is owed at the block's last sample.
+        arrival, then plays what is owed at the block's last sample (what was owed
+        for the last block too).
         At most maxMessagesPerBlock arrivals enter one block: above that the oldest
         note-ons (and other messages that end nothing) are dropped first; what ends a
         sound is never dropped, and is owed once the block is full of such messages.
@@ -72,18 +75,23 @@ private:
     std::uint32_t endOfArrived() const noexcept;
     Arrival take (std::uint32_t position) noexcept;
 
+    // Owed releases, one word each: the notes of a channel in four words (channel * 4
+    // + note / 32); then sustain and sostenuto let go (bits 0..15 and 16..31 by
+    // channel); then all notes off and all sound off, likewise.
+    static constexpr int numOwedWords = 16 * 4 + 2;
+    static constexpr int pedalsWord = 16 * 4, panicsWord = pedalsWord + 1;
+    using OwedWords = std::uint32_t[numOwedWords];
+
+    static void findOwedBit (const juce::uint8* data, int& word, std::uint32_t& bit) noexcept;
     void owe (const Arrival& arrival) noexcept;
-    void playOwedReleases (juce::MidiBuffer& block, int position) noexcept;
+    static void playReleases (const OwedWords& words, juce::MidiBuffer& block, int position) noexcept;
 
     std::unique_ptr<Slot[]> slots;
     std::atomic<std::uint32_t> writePosition { 0 };
     std::uint32_t readPosition = 0; // audio thread only
 
-    // Owed releases: note bits per channel; sustain and sostenuto let go in the low and
-    // high 16 bits of pedalsUp; all notes off and all sound off likewise in panics.
-    std::atomic<std::uint32_t> notesOff[16][4] {};
-    std::atomic<std::uint32_t> pedalsUp { 0 };
-    std::atomic<std::uint32_t> panics { 0 };
+    std::atomic<std::uint32_t> owed[numOwedWords];
+    OwedWords playedLastBlock {}; // audio thread only
 
     JUCE_DECLARE_NON_COPYABLE (MidiArrivalQueue)
 };
