@@ -72,7 +72,7 @@ Audio::~Audio()
     {
         deviceManager.removeAudioCallback (this);
         deviceManager.removeMidiInputDeviceCallback ({}, this);
-        jackMidiInput = nullptr;   // its thread feeds the collector, so it goes first
+        jackMidiInput = nullptr;   // its thread feeds liveMidi, so it goes first
     }
 }
 

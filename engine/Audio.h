@@ -14,8 +14,8 @@
 
 #include <memory>
 
-/** The sound engine. Owns the parameter set and its queues, the devices, the MIDI
-    collector, one synthesiser per oscillator strip and the arpeggiator, and runs the
+/** The sound engine. Owns the parameter set and its queues, the devices, the queue of
+    arriving live MIDI, one synthesiser per oscillator strip and the arpeggiator, and runs the
     audio callback.
 
     Threads: the message thread builds and destroys it, calls setWaveshape() and writes
@@ -47,7 +47,7 @@ public:
     void audioDeviceStopped() override {}
 
     /** One audio block exactly as the device callback runs it, with `extraMidi` joining
-        the collector's MIDI at the events' own sample positions. Lets the offline
+        the live MIDI at the events' own sample positions. Lets the offline
         renderer place file events sample-exactly; the device callback passes nothing. */
     void processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
                        const juce::MidiBuffer* extraMidi);

@@ -263,9 +263,10 @@ TEST_F (UntrustedMidi, AThousandEventsInOneBlockLeaveNothingSounding)
 
 TEST_F (UntrustedMidi, NotesThatArriveWhileTheCallbackIsLateStillStartAndStop)
 {
-    // Blocks of 16 samples, and a callback 50 ms late: over a hundred blocks' worth. The
-    // collector alone keeps only the last 32 blocks' worth of arrivals and would drop
-    // the note-on, and later the note-off of a note already sounding.
+    // Blocks of 16 samples, and a callback 50 ms late: over a hundred blocks' worth. An
+    // input that kept only the last 32 blocks' worth of arrivals (as the framework's
+    // MIDI collector does) would drop the note-on, and later the note-off of a note
+    // already sounding.
     constexpr int smallBlock = 16;
     float* channels[] = { left.data(), right.data() };
     auto lateBlock = [&]
