@@ -16,7 +16,9 @@
 
 namespace
 {
-    constexpr int midiBufferBytes = 16 * 1024;          // room for a busy block of notes and controllers
+    // Room for the most live MIDI a block takes, the arpeggiator's notes and a file's events.
+    constexpr int midiBufferBytes = 64 * 1024;
+    static_assert (MidiArrivalQueue::maxBytesPerBlock <= midiBufferBytes / 2, "live MIDI leaves room for the rest");
     constexpr const char* keyboardName = "Keystation Mini 32";
 
     juce::SynthesiserVoice* createVoice (Audio& audio, int oscillator, int waveshape)
@@ -51,15 +53,12 @@ Audio::Audio (Devices devices)
     createParameters();
 
     blockMidi.ensureSize (midiBufferBytes);
-    arrivedMidi.ensureSize (midiBufferBytes);
-    midiCollector.ensureStorageAllocated (midiBufferBytes);
 
     for (int k = 0; k < numOscillators; ++k)
         installVoices (k, 0);
 
-    // Until a device starts, the collector and the synthesisers run at the default rate,
-    // so an engine driven without a device (tests, offline rendering) is ready too.
-    midiCollector.reset (deviceSampleRate->currentValue());
+    // Until a device starts, the synthesisers run at the default rate, so an engine
+    // driven without a device (tests, offline rendering) is ready too.
     for (auto& synth : synthesisers)
         synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
 
@@ -82,7 +81,7 @@ void Audio::closeDevices()
 
     deviceManager.removeAudioCallback (this);
     deviceManager.removeMidiInputDeviceCallback ({}, this);
-    jackMidiInput = nullptr;   // its thread feeds the collector, so it goes before the devices
+    jackMidiInput = nullptr;   // its thread feeds liveMidi, so it goes before the devices
     deviceManager.closeAudioDevice();
 }
 
@@ -194,13 +193,11 @@ void Audio::openDevices()
 //==============================================================================
 void Audio::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    // Everything the instrument answers fits in three bytes. A system exclusive message
-    // can be of any length, and the audio thread would have to grow its block buffer to
-    // take one in; nothing here uses them, so they stop at the door.
-    if (message.getRawDataSize() > 3)
-        return;
-
-    midiCollector.addMessageToQueue (message);
+    // Everything the instrument answers fits in three bytes, each data byte 0..127. A
+    // system exclusive message can be of any length and nothing here reads one; a data
+    // byte with its top bit set is no MIDI (a velocity of 255 would play at twice the
+    // loudest level). Both stop at the door.
+    liveMidi.add (message);
 }
 
 void Audio::audioDeviceIOCallbackWithContext (const float* const*, int,
@@ -257,20 +254,10 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
 
 void Audio::takeArrivedMidi (int numSamples)
 {
-    // The collector spreads what arrived since the last block over the block by arrival
-    // time, but drops the oldest messages, note-offs included, once the last block lies
-    // more than 32 blocks back: a late callback with small blocks at a high rate is
-    // enough. Asked for a window of at least 1/32 s it keeps a second's worth. The
-    // messages of the last block's length keep the places the collector gives them;
-    // anything older goes to the start of the block, in order.
-    const int window = juce::jmax (numSamples, (int) std::ceil (deviceSampleRate->target.load (std::memory_order_relaxed) / 32.0f));
-    const int shift = window - numSamples;
-
-    arrivedMidi.clear();
-    midiCollector.removeNextBlockOfMessages (arrivedMidi, window);
-
-    for (const auto event : arrivedMidi)
-        blockMidi.addEvent (event.data, event.numBytes, juce::jmax (0, event.samplePosition - shift));
+    // Stamped by the inputs on this clock: the last block's length of arrivals keep
+    // their spacing, older ones (a late callback) start the block, in order.
+    liveMidi.moveToBlock (blockMidi, numSamples, deviceSampleRate->target.load (std::memory_order_relaxed),
+                          juce::Time::getMillisecondCounterHiRes() * 0.001);
 }
 
 void Audio::releaseKeyboardNotes()
@@ -337,8 +324,6 @@ void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
     // Moving it to the device's rate retunes every STK object that listens for the
     // change; the voices also retune their generators at their next block.
     stk::Stk::setSampleRate ((double) deviceSampleRate->target.load (std::memory_order_relaxed));
-
-    midiCollector.reset (deviceSampleRate->currentValue());
 
     for (auto& synth : synthesisers)
         synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
@@ -448,7 +433,7 @@ void Audio::resetForPreset()
 {
     arpeggiator.reset();
     voiceResetPending->set (true);
-    midiCollector.reset (deviceSampleRate->currentValue());
+    liveMidi.forgetWaitingNotes();
 
     for (auto& synth : synthesisers)
         synth.allNotesOff (1, false);

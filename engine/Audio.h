@@ -4,6 +4,7 @@
 #include "FloatParameter.h"
 #include "IntParameter.h"
 #include "JackMidiInput.h"
+#include "MidiArrivalQueue.h"
 #include "OscillatorSynthesiser.h"
 #include "ParameterQueue.h"
 #include "arpeggiator/Arpeggiator.h"
@@ -14,13 +15,13 @@
 #include <atomic>
 #include <memory>
 
-/** The sound engine. Owns the parameter set and its queues, the devices, the MIDI
-    collector, one synthesiser per oscillator strip and the arpeggiator, and runs the
+/** The sound engine. Owns the parameter set and its queues, the devices, the queue of
+    arriving live MIDI, one synthesiser per oscillator strip and the arpeggiator, and runs the
     audio callback.
 
     Threads: the message thread builds and destroys it, calls setWaveshape() and writes
     parameterQueue; the audio thread runs the device callback and is the only reader of
-    parameterQueue; the MIDI input thread only feeds midiCollector. */
+    parameterQueue; the MIDI input threads only feed liveMidi. */
 class Audio : public juce::MidiInputCallback,
               public juce::AudioIODeviceCallback
 {
@@ -34,7 +35,8 @@ public:
     explicit Audio (Devices devices = Devices::openDefault);
     ~Audio() override;
 
-    // MIDI input thread. Messages longer than three bytes (system exclusive) are dropped.
+    // MIDI input threads. Only complete short messages with data bytes of 0..127 are
+    // taken; system exclusive and anything malformed are dropped.
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     // audio thread
@@ -46,7 +48,7 @@ public:
     void audioDeviceStopped() override {}
 
     /** One audio block exactly as the device callback runs it, with `extraMidi` joining
-        the collector's MIDI at the events' own sample positions. Lets the offline
+        the live MIDI at the events' own sample positions. Lets the offline
         renderer place file events sample-exactly; the device callback passes nothing. */
     void processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
                        const juce::MidiBuffer* extraMidi);
@@ -144,7 +146,7 @@ public:
     ParameterQueue snapshotQueue;
 
     juce::AudioDeviceManager deviceManager;
-    juce::MidiMessageCollector midiCollector;
+    MidiArrivalQueue liveMidi;
     OscillatorSynthesiser synthesisers[3];
     Arpeggiator arpeggiator;
 
@@ -167,7 +169,6 @@ private:
     std::unique_ptr<JackMidiInput> jackMidiInput;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
     bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
-    juce::MidiBuffer arrivedMidi; // likewise: what the collector hands over, before it is placed in the block
 
     std::atomic<bool> closingFadeRequested { false };
     std::atomic<bool> closingFadeDone { false };

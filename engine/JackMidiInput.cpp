@@ -1,30 +1,23 @@
 #include "JackMidiInput.h"
 
-#include <RtMidi.h>
-#include <jack/jack.h>
+#include "MidiByteParser.h"
+
+#include <jack/midiport.h>
 
 namespace
 {
     void ignoreJackMessage (const char*) {}
-
-    /** Notes that something went wrong instead of letting the library print it. */
-    void noteRtMidiError (RtMidiError::Type, const std::string&, void* failed)
-    {
-        *static_cast<bool*> (failed) = true;
-    }
 }
 
 JackMidiInput::JackMidiInput (juce::MidiInputCallback& d)
     : destination (d)
 {
-    if (isJackServerRunning())
-        open();
+    open();
 }
 
 JackMidiInput::~JackMidiInput()
 {
-    if (input != nullptr)
-        input->closePort();
+    close();
 }
 
 void JackMidiInput::silenceJackLibrary()
@@ -33,46 +26,65 @@ void JackMidiInput::silenceJackLibrary()
     jack_set_info_function (ignoreJackMessage);
 }
 
-bool JackMidiInput::isJackServerRunning()
+void JackMidiInput::open()
 {
     silenceJackLibrary();
 
     jack_status_t status {};
-    auto* probe = jack_client_open ("KAV_Radudireri_probe", JackNoStartServer, &status);
+    client = jack_client_open (clientName, JackNoStartServer, &status);
 
-    if (probe == nullptr)
-        return false;
+    if (client == nullptr)
+        return;   // no server: no JACK MIDI this run
 
-    jack_client_close (probe);
-    return true;
-}
+    port = jack_port_register (client, portName, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
 
-void JackMidiInput::open()
-{
-    try
+    if (port == nullptr
+        || jack_set_process_callback (client, processCycle, this) != 0
+        || jack_activate (client) != 0)
     {
-        auto rtInput = std::make_unique<RtMidiIn> (RtMidi::UNIX_JACK, clientName);
-        rtInput->setErrorCallback (noteRtMidiError, &rtMidiFailed);
-        rtInput->ignoreTypes (true, true, true);      // no system exclusive, clock or active sensing
-        rtInput->setCallback (messageArrived, this);
-        rtInput->openVirtualPort (portName);
-
-        if (! rtMidiFailed)
-            input = std::move (rtInput);
-    }
-    catch (const RtMidiError&)
-    {
-        // The server went away between the probe and the port: no JACK MIDI this run.
+        jack_client_close (client);
+        client = nullptr;
+        port = nullptr;
     }
 }
 
-void JackMidiInput::messageArrived (double, std::vector<unsigned char>* bytes, void* self)
+void JackMidiInput::close()
 {
-    if (bytes == nullptr || bytes->empty() || bytes->size() > 3)
+    if (client == nullptr)
         return;
 
+    // Deactivating waits for a running cycle to end, so the destination is not called
+    // once this returns.
+    jack_deactivate (client);
+    jack_client_close (client);
+    client = nullptr;
+    port = nullptr;
+}
+
+int JackMidiInput::processCycle (jack_nframes_t numFrames, void* self)
+{
     auto& owner = *static_cast<JackMidiInput*> (self);
-    const juce::MidiMessage message (bytes->data(), (int) bytes->size(),
-                                     juce::Time::getMillisecondCounterHiRes() * 0.001);
-    owner.destination.handleIncomingMidiMessage (nullptr, message);
+    auto* buffer = jack_port_get_buffer (owner.port, numFrames);
+    const auto numEvents = jack_midi_get_event_count (buffer);
+    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    for (jack_nframes_t i = 0; i < numEvents; ++i)
+    {
+        jack_midi_event_t event;
+
+        if (jack_midi_event_get (&event, buffer, i) == 0)
+            owner.passOn (event.buffer, event.size, now);
+    }
+
+    return 0;
+}
+
+void JackMidiInput::passOn (const juce::uint8* bytes, size_t numBytes, double timeStamp)
+{
+    // Each event is read on its own: nothing one event leaves open (a system exclusive
+    // message without its end, a message cut short) reaches into the next.
+    MidiByteParser::forEachMessage (bytes, numBytes, [&] (const juce::uint8* message, int size)
+    {
+        destination.handleIncomingMidiMessage (nullptr, juce::MidiMessage (message, size, timeStamp));
+    });
 }

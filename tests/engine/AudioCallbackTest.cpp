@@ -90,7 +90,7 @@ namespace
     };
 }
 
-TEST_F (CallbackFixture, KeyboardMidiFromTheCollectorReachesEveryEnabledSynthesiser)
+TEST_F (CallbackFixture, LiveMidiReachesEveryEnabledSynthesiser)
 {
     auto message = juce::MidiMessage::noteOn (1, 64, 0.5f);
     message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
@@ -184,7 +184,7 @@ TEST_F (CallbackFixture, ResetRequestStopsChannelOneVoicesAndDropsPendingKeyboar
     EXPECT_EQ (channelOneVoice->stopped, juce::Array<int> { 60 });
     EXPECT_FALSE (channelOneVoice->lastStopAllowedTailOff);
     EXPECT_TRUE (channelTwoVoice->stopped.isEmpty());
-    EXPECT_FALSE (probes[1]->started.contains (70)); // the collector was emptied
+    EXPECT_FALSE (probes[1]->started.contains (70)); // the waiting note was forgotten
     EXPECT_TRUE (audio.voiceResetPending->currentValue());
 }
 

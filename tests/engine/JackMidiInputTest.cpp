@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -63,6 +64,22 @@ namespace
         std::fclose (capture);
         return text;
     }
+
+    /** Connects `keyboard` to the synth's port; false when the port is not there. */
+    bool connectToTheSynth (RtMidiOut& keyboard)
+    {
+        for (unsigned int i = 0; i < keyboard.getPortCount(); ++i)
+        {
+            if (keyboard.getPortName (i) == std::string (JackMidiInput::clientName) + ":" + JackMidiInput::portName)
+            {
+                keyboard.openPort (i);
+                juce::Thread::sleep (200);   // the connection is made on the server's next cycles
+                return true;
+            }
+        }
+
+        return false;
+    }
 }
 
 TEST (JackMidiInput, WithoutAServerStaysClosedAndPrintsNothing)
@@ -95,13 +112,7 @@ TEST (JackDevice, MidiInputPortPassesShortMessagesOnAsADeviceDoes)
     ASSERT_TRUE (input.isOpen());
 
     RtMidiOut keyboard (RtMidi::UNIX_JACK, "kav_test_keyboard");
-    int port = -1;
-    for (unsigned int i = 0; i < keyboard.getPortCount(); ++i)
-        if (keyboard.getPortName (i) == std::string (JackMidiInput::clientName) + ":" + JackMidiInput::portName)
-            port = (int) i;
-    ASSERT_GE (port, 0) << "no port KAV_Radudireri_MIDI:midi_in";
-    keyboard.openPort ((unsigned int) port);
-    juce::Thread::sleep (200);   // the connection is made on the server's next cycles
+    ASSERT_TRUE (connectToTheSynth (keyboard)) << "no port KAV_Radudireri_MIDI:midi_in";
 
     const double sent = juce::Time::getMillisecondCounterHiRes() * 0.001;
     const unsigned char noteOn[] = { 0x90, 69, 100 };
@@ -118,7 +129,37 @@ TEST (JackDevice, MidiInputPortPassesShortMessagesOnAsADeviceDoes)
     EXPECT_EQ (received[0].getVelocity(), 100);
     EXPECT_TRUE (received[1].isNoteOff());
 
-    // Stamped on the device clock, which the engine's MIDI collector expects.
+    // Stamped on the device clock, by which the engine places live MIDI in its blocks.
     EXPECT_GE (received[0].getTimeStamp(), sent);
     EXPECT_LT (received[0].getTimeStamp(), sent + 5.0);
+}
+
+TEST (JackDevice, MidiInputPortLosesNothingToASysExThatNeverEnds)
+{
+    if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
+        GTEST_SKIP() << "no JACK server started for this run";
+
+    MidiRecorder recorder;
+    JackMidiInput input (recorder);
+    ASSERT_TRUE (input.isOpen());
+
+    RtMidiOut keyboard (RtMidi::UNIX_JACK, "kav_test_keyboard");
+    ASSERT_TRUE (connectToTheSynth (keyboard)) << "no port KAV_Radudireri_MIDI:midi_in";
+
+    // Each its own JACK event; the system exclusive message never gets its 0xf7, and a
+    // note-on carries data bytes with the top bit set.
+    const std::vector<std::vector<unsigned char>> events {
+        { 0x90, 60, 100 }, { 0xf0, 0x7d, 0x01, 0x02 }, { 0x80, 60, 0 }, { 0xb0, 123, 0 },
+        { 0x90, 0xff, 0xff }, { 0x90, 62, 100 }
+    };
+
+    for (const auto& event : events)
+        keyboard.sendMessage (event.data(), event.size());
+
+    const auto received = recorder.waitFor (4, 5000);
+    std::vector<std::string> passedOn;
+    for (const auto& message : received)
+        passedOn.push_back (juce::String::toHexString (message.getRawData(), message.getRawDataSize()).toStdString());
+
+    EXPECT_EQ (passedOn, (std::vector<std::string> { "90 3c 64", "80 3c 00", "b0 7b 00", "90 3e 64" }));
 }

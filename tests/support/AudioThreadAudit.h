@@ -14,8 +14,8 @@
     builds only.
 
     A lock is the framework's when its mutex lies inside an object registered with
-    allowLocksIn(): the MIDI collector, and the juce::Synthesiser part of each strip's
-    synthesiser (its voice lock). Any other mutex locked inside the count is a lock of
+    allowLocksIn(): the juce::Synthesiser part of each strip's synthesiser (its voice
+    lock). Any other mutex locked inside the count is a lock of
     our own, or one we did not expect. */
 class AudioThreadAudit
 {

@@ -62,7 +62,7 @@ namespace
     juce::MidiMessage stamped (juce::MidiMessage message)
     {
         // The MIDI input layer stamps every message with the time it arrived; the
-        // collector places it in the block by that time.
+        // engine places it in the block by that time.
         message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
         return message;
     }
@@ -84,7 +84,6 @@ SoakSession::SoakSession (unsigned int seed, double audioSecondsToPlay, const ju
     engine.audioDeviceAboutToStart (&device);
 
     AudioThreadAudit::forgetAllowedLocks();
-    AudioThreadAudit::allowLocksIn (&engine.midiCollector, sizeof (engine.midiCollector));
     for (auto& synth : engine.synthesisers)
         AudioThreadAudit::allowLocksIn (static_cast<juce::Synthesiser*> (&synth), sizeof (juce::Synthesiser));
 }

@@ -29,7 +29,7 @@ namespace
         std::printf ("  in the callback: %ld allocations, %ld frees; ", f.inCallback.allocations, f.inCallback.releases);
 
         if (f.locksCounted)
-            std::printf ("%ld locks of our own or unknown, %ld of the framework's (MIDI collector, synthesisers)\n",
+            std::printf ("%ld locks of our own or unknown, %ld of the framework's (the synthesisers')\n",
                          f.inCallback.otherLocks, f.inCallback.frameworkLocks);
         else
             std::printf ("locks not counted under a sanitizer\n");

@@ -5,13 +5,18 @@
 
 #include "support/AudioThreadAudit.h"
 #include "engine/Audio.h"
+#include "engine/MidiByteParser.h"
 #include "engine/ParameterTable.h"
 #include "OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>   // the framework's MIDI device input cuts bytes with it
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -54,7 +59,6 @@ namespace
             audio.audioDeviceAboutToStart (&device);
 
             AudioThreadAudit::forgetAllowedLocks();
-            AudioThreadAudit::allowLocksIn (&audio.midiCollector, sizeof (audio.midiCollector));
             for (auto& synth : audio.synthesisers)
                 AudioThreadAudit::allowLocksIn (static_cast<juce::Synthesiser*> (&synth), sizeof (juce::Synthesiser));
 
@@ -114,6 +118,21 @@ namespace
         }
 
         int voicesOffChannelOne() const { return countVoices (true); }
+
+        /** The notes some voice plays, each once, in order. */
+        std::vector<int> soundingNotes() const
+        {
+            std::vector<int> notes;
+
+            for (auto& synth : audio.synthesisers)
+                for (int i = 0; i < synth.getNumVoices(); ++i)
+                    if (synth.getVoice (i)->isVoiceActive())
+                        notes.push_back (synth.getVoice (i)->getCurrentlyPlayingNote());
+
+            std::sort (notes.begin(), notes.end());
+            notes.erase (std::unique (notes.begin(), notes.end()), notes.end());
+            return notes;
+        }
 
         void switchArpeggiatorOn()
         {
@@ -244,9 +263,10 @@ TEST_F (UntrustedMidi, AThousandEventsInOneBlockLeaveNothingSounding)
 
 TEST_F (UntrustedMidi, NotesThatArriveWhileTheCallbackIsLateStillStartAndStop)
 {
-    // Blocks of 16 samples, and a callback 50 ms late: over a hundred blocks' worth. The
-    // collector alone keeps only the last 32 blocks' worth of arrivals and would drop
-    // the note-on, and later the note-off of a note already sounding.
+    // Blocks of 16 samples, and a callback 50 ms late: over a hundred blocks' worth. An
+    // input that kept only the last 32 blocks' worth of arrivals (as the framework's
+    // MIDI collector does) would drop the note-on, and later the note-off of a note
+    // already sounding.
     constexpr int smallBlock = 16;
     float* channels[] = { left.data(), right.data() };
     auto lateBlock = [&]
@@ -320,6 +340,150 @@ TEST_F (UntrustedMidi, OtherChannelsNeverReachTheSynthesisersWhileTheArpeggiator
     }
 
     EXPECT_GT (countVoices(), 0); // the arpeggio is playing
+
+    expectTheCallbackStayedClean();
+}
+
+TEST_F (UntrustedMidi, AFloodWhileTheCallbackStallsLosesNoNoteOff)
+{
+    // Eight notes sound; the callback stalls for 1.5 s (a busy machine), in which their
+    // keys come up and then 100 000 note-on/note-off pairs a second arrive on every
+    // channel, each pair stamped alike; the flood goes on for a second after the
+    // callback is back, which now and then runs late.
+    for (int channel = 1; channel <= 8; ++channel)
+        arrive (juce::MidiMessage::noteOn (channel, 30 + channel, (juce::uint8) 100));
+
+    render (0.05);
+    ASSERT_EQ (countVoices(), 8 * Audio::numOscillators);
+
+    for (int channel = 1; channel <= 8; ++channel)
+        arrive (juce::MidiMessage::noteOff (channel, 30 + channel));
+
+    constexpr double stallSeconds = 1.5, floodSeconds = 2.5;
+    std::atomic<bool> flooding { true };
+
+    std::thread keyboard ([&]
+    {
+        const double start = juce::Time::getMillisecondCounterHiRes();
+
+        for (int ms = 0; juce::Time::getMillisecondCounterHiRes() - start < floodSeconds * 1000; ++ms)
+        {
+            for (int i = 0; i < 100; ++i)
+            {
+                // Above the eight held notes: a new note-on of a sounding note would end it.
+                const int channel = 1 + i % 16, note = 64 + (ms * 7 + i * 13) % 64;
+                auto on = juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + i));
+                auto off = juce::MidiMessage::noteOff (channel, note);
+                const double stamp = juce::Time::getMillisecondCounterHiRes() * 0.001;
+                on.setTimeStamp (stamp);
+                off.setTimeStamp (stamp);
+                audio.handleIncomingMidiMessage (nullptr, on);
+                audio.handleIncomingMidiMessage (nullptr, off);
+            }
+
+            while (juce::Time::getMillisecondCounterHiRes() - start < ms + 1)
+                std::this_thread::yield();
+        }
+
+        flooding = false;
+    });
+
+    juce::Thread::sleep ((int) (stallSeconds * 1000));
+
+    float* channels[] = { left.data(), right.data() };
+    const double blockMs = 1000.0 * blockSize / rate;
+
+    for (int block = 0; flooding; ++block)
+    {
+        const double due = juce::Time::getMillisecondCounterHiRes() + (block % 25 == 24 ? 60.0 : blockMs);
+
+        AudioThreadAudit::enter();
+        audio.audioDeviceIOCallbackWithContext (nullptr, 0, channels, 2, blockSize, {});
+        AudioThreadAudit::leave();
+
+        while (juce::Time::getMillisecondCounterHiRes() < due)
+            std::this_thread::yield();
+    }
+
+    keyboard.join();
+    renderPastTheRelease();
+    EXPECT_EQ (countVoices(), 0);
+    expectTheCallbackStayedClean();
+}
+
+TEST_F (UntrustedMidi, DataBytesWithTheTopBitSetAreNoMidi)
+{
+    struct Case { const char* name; std::vector<juce::uint8> bytes; };
+
+    const Case cases[] = {
+        { "note 255 at velocity 255", { 0x90, 0xff, 0xff } },
+        { "velocity 200", { 0x90, 60, 200 } },
+        { "note 128", { 0x91, 0x80, 100 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        arrive (juce::MidiMessage (c.bytes.data(), (int) c.bytes.size(), 0.0));
+        render (0.05);
+        EXPECT_EQ (countVoices(), 0);
+    }
+
+    // Nor does a held note stop for a note-off that is no MIDI.
+    arrive (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+    render (0.05);
+    const juce::uint8 wildNoteOff[] = { 0x80, 60 | 0x80, 0 };
+    arrive (juce::MidiMessage (wildNoteOff, 3, 0.0));
+    renderPastTheRelease();
+    EXPECT_EQ (countVoices(), Audio::numOscillators);
+
+    expectTheCallbackStayedClean();
+}
+
+TEST_F (UntrustedMidi, SysExThatNeverEndsCostsNothingAfterIt)
+{
+    // Each chunk as one event of a port: note-on 60, a system exclusive message with no
+    // end, note-off 60, all notes off, note-on 62. The devices' path cuts the chunks
+    // with the framework's concatenator, the JACK port's with the engine's own parser.
+    const std::vector<std::vector<juce::uint8>> chunks {
+        { 0x90, 60, 100 }, { 0xf0, 0x7d, 0x01, 0x02 }, { 0x80, 60, 0 }, { 0xb0, 123, 0 }, { 0x90, 62, 100 }
+    };
+
+    struct Path { const char* name; std::function<void (Audio&, const std::vector<juce::uint8>&)> deliver; };
+    juce::MidiDataConcatenator concatenator (2048);
+
+    const Path paths[] = {
+        { "MIDI device", [&] (Audio& engine, const std::vector<juce::uint8>& chunk)
+          {
+              concatenator.pushMidiData (chunk.data(), (int) chunk.size(), juce::Time::getMillisecondCounterHiRes() * 0.001,
+                                         static_cast<juce::MidiInput*> (nullptr), engine);
+          } },
+        { "JACK port", [] (Audio& engine, const std::vector<juce::uint8>& chunk)
+          {
+              MidiByteParser::forEachMessage (chunk.data(), chunk.size(), [&] (const juce::uint8* message, int size)
+              {
+                  engine.handleIncomingMidiMessage (nullptr, juce::MidiMessage (message, size, juce::Time::getMillisecondCounterHiRes() * 0.001));
+              });
+          } },
+    };
+
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path.name);
+
+        for (const auto& chunk : chunks)
+        {
+            path.deliver (audio, chunk);
+            render (0.02);
+        }
+
+        renderPastTheRelease();
+        EXPECT_EQ (countVoices(), Audio::numOscillators);
+        EXPECT_EQ (soundingNotes(), std::vector<int> { 62 });
+
+        arrive (juce::MidiMessage::noteOff (1, 62));
+        renderPastTheRelease();
+    }
 
     expectTheCallbackStayedClean();
 }
