@@ -24,6 +24,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -568,14 +569,24 @@ protected:
         double seconds = 0.0;
     };
 
+    /** The processor time of the children waited for so far: unlike the wall clock,
+        not stretched by whatever else the machine runs. */
+    static double childProcessorSeconds()
+    {
+        struct rusage usage {};
+        getrusage (RUSAGE_CHILDREN, &usage);
+        return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+             + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+    }
+
     Outcome render (const juce::File& midi)
     {
         const auto out = temp.file ("out.wav");
-        const auto started = std::chrono::steady_clock::now();
+        const auto before = childProcessorSeconds();
         const auto run = runRender ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--tail", "0.1" });
 
         Outcome outcome;
-        outcome.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        outcome.seconds = childProcessorSeconds() - before;
         outcome.exitCode = run.exitCode;
 
         if (run.exitCode == 0)
@@ -587,7 +598,8 @@ protected:
         return outcome;
     }
 
-    /** Rendered or refused with one line within the time allowed, and the same again. */
+    /** Rendered or refused with one line within the processor time allowed, and the
+        same again. */
     void expectBoundedAndRepeatable (const juce::File& midi, double secondsAllowed)
     {
         SCOPED_TRACE (midi.getFileName().toStdString());
@@ -621,14 +633,14 @@ TEST_F (HostileMidiTest, EverySeedRendersOrIsRefusedAlikeEachTime)
     ASSERT_FALSE (seeds.isEmpty());
 
     for (const auto& seed : seeds)
-        expectBoundedAndRepeatable (seed, 20.0);
+        expectBoundedAndRepeatable (seed, 10.0);
 }
 
 TEST_F (HostileMidiTest, MegabyteFilesOfManyEventsTakeSeconds)
 {
     // Before, a tempo map of many changes made converting every event cost the whole
     // map, and a block of many events cost the square of their number: minutes, then
-    // hours. One megabyte each.
+    // hours. One megabyte each; about two seconds in a debug build.
     constexpr int tempoChanges = 100000;
     SmfBytes::Bytes tempoTrack, notesTrack, crowdTrack;
 
