@@ -617,7 +617,9 @@ protected:
         const auto second = render (midi);
         EXPECT_EQ (second.exitCode, first.exitCode);
         EXPECT_EQ (second.error, first.error);
-        EXPECT_TRUE (second.wav == first.wav) << "two renders of one file differ";
+        // (The framework compares two empty blocks through a null pointer.)
+        EXPECT_TRUE (second.wav.getSize() == first.wav.getSize() && (first.wav.isEmpty() || second.wav == first.wav))
+            << "two renders of one file differ";
         EXPECT_FALSE (hasHiddenFile (temp.folder)) << "a temporary file was left behind";
     }
 

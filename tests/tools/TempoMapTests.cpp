@@ -53,6 +53,15 @@ namespace
         return file;
     }
 
+    /** The time division of SMPTE frames as the file holds it: the negative frame
+        rate in the high byte, the ticks per frame in the low one. (The framework's
+        own setter shifts a negative number, which is undefined.) */
+    juce::MidiFile inSmpteTime (juce::MidiFile file, int framesPerSecond, int ticksPerFrame)
+    {
+        file.setTicksPerQuarterNote ((short) (((256 - framesPerSecond) << 8) | ticksPerFrame));
+        return file;
+    }
+
     /** Notes at awkward ticks all over the file, so that every stretch is crossed. */
     std::vector<juce::MidiMessage> notesEvery (int step, int until)
     {
@@ -85,7 +94,7 @@ TEST (TempoMap, GivesTheFrameworksSecondsBitForBit)
           fileOf (192, { { tempo (555555, 384), tempo (333333, 768) }, { note (0), note (384), note (768), note (769) } }) },
         { "very slow and very fast",
           fileOf (1, { { tempo (0xffffff, 3), tempo (1, 5), tempo (0, 8) }, notesEvery (1, 12) }) },
-        { "SMPTE time", [] { auto f = fileOf (480, { notesEvery (37, 9000) }); f.setSmpteTimeFormat (25, 40); return f; }() },
+        { "SMPTE time", inSmpteTime (fileOf (480, { notesEvery (37, 9000) }), 25, 40) },
     };
 
     for (const auto& c : cases)
@@ -116,8 +125,7 @@ TEST (TempoMap, RefusesTempoEventsWithoutThreeBytesAndTimeDivisionsWithoutTime)
         { "tempo of four bytes",  fileOf (480, { { rawMeta ({ 0xff, 0x51, 0x04, 0x07, 0xa1, 0x20, 0x00 }, 0) } }), "malformed tempo event" },
         { "length cut short",     fileOf (480, { { rawMeta ({ 0xff, 0x51, 0x03, 0x07, 0xa1 }, 0) } }), "malformed tempo event" },
         { "division 0",           fileOf (0, { { note (0) } }), "its time division is 0" },
-        { "SMPTE 0 per frame",    [] { auto f = fileOf (480, { { note (0) } }); f.setSmpteTimeFormat (25, 0); return f; }(),
-                                  "its SMPTE time division has 0 ticks per frame" },
+        { "SMPTE 0 per frame",    inSmpteTime (fileOf (480, { { note (0) } }), 25, 0), "its SMPTE time division has 0 ticks per frame" },
     };
 
     for (const auto& c : cases)
