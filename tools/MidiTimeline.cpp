@@ -1,10 +1,17 @@
 #include "MidiTimeline.h"
 
+#include "TempoMap.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
+    /** Far beyond any render that is allowed, and far from overflowing when a tail is
+        added: a file that places an event later is refused by its length. */
+    constexpr double latestSample = 4.0e18;
+
     juce::String describeMissingFile (const juce::File& file)
     {
         if (file.isDirectory())
@@ -19,50 +26,118 @@ namespace
     {
         return message.isNoteOn() ? 1 : 0;
     }
+
+    bool isMetaOrSysEx (const juce::MidiMessage& message)
+    {
+        return message.isMetaEvent() || message.isSysEx();
+    }
+
+    /** A status byte followed by data bytes of 0..127: a byte with its top bit set in
+        a data position belongs to no message (the reader takes it in anyway, and a
+        note of 255 would play louder than any real one). */
+    juce::Result checkDataBytes (const juce::MidiFile& file)
+    {
+        for (int t = 0; t < file.getNumTracks(); ++t)
+        {
+            for (const auto* holder : *file.getTrack (t))
+            {
+                const auto& message = holder->message;
+
+                if (isMetaOrSysEx (message))
+                    continue;
+
+                const auto* data = message.getRawData();
+
+                for (int i = 1; i < message.getRawDataSize(); ++i)
+                    if (data[i] > 127)
+                        return juce::Result::fail ("malformed event at tick " + juce::String ((juce::int64) message.getTimeStamp())
+                                                   + " (data byte " + juce::String (data[i]) + ", above 127, in track "
+                                                   + juce::String (t + 1) + ")");
+            }
+        }
+
+        return juce::Result::ok();
+    }
+
+    /** Adds an event after every other in the block. MidiBuffer::addEvent searches the
+        whole buffer for the place of each event, which costs the square of their
+        number; the timeline's events come in order, so they are appended in the
+        buffer's own layout (position, size, bytes), which a test holds to addEvent's. */
+    void appendInOrder (juce::MidiBuffer& block, const juce::MidiMessage& message, int position)
+    {
+        const auto numBytes = (juce::uint16) message.getRawDataSize();
+        const auto at = block.data.size();
+        block.data.insertMultiple (at, 0, (int) (sizeof (juce::int32) + sizeof (juce::uint16) + numBytes));
+
+        auto* destination = block.data.begin() + at;
+        juce::writeUnaligned<juce::int32> (destination, position);
+        juce::writeUnaligned<juce::uint16> (destination + sizeof (juce::int32), numBytes);
+        std::memcpy (destination + sizeof (juce::int32) + sizeof (juce::uint16), message.getRawData(), numBytes);
+    }
+
+    juce::int64 toSample (double seconds, double rate)
+    {
+        const auto position = std::max (0.0, seconds) * rate;
+        return position < latestSample ? (juce::int64) std::llround (position) : (juce::int64) latestSample;
+    }
 }
 
-juce::Result MidiTimeline::load (const juce::File& midiFile, double sampleRate)
+void MidiTimeline::clear()
 {
     events.clear();
     nextEvent = 0;
     endSample = 0;
+}
 
+juce::Result MidiTimeline::load (const juce::File& midiFile, double rate, int blockSize)
+{
+    clear();
     juce::FileInputStream stream (midiFile);
 
     if (midiFile.isDirectory() || ! stream.openedOk())
         return juce::Result::fail (describeMissingFile (midiFile));
 
+    return read (stream, rate, blockSize);
+}
+
+juce::Result MidiTimeline::read (juce::InputStream& stream, double rate, int blockSize)
+{
+    clear();
+    sampleRate = rate;
     juce::MidiFile file;
 
     // The file is played as written: no note-offs are invented for unmatched note-ons.
     if (! file.readFrom (stream, false))
         return juce::Result::fail ("not a Standard MIDI File");
 
-    if (file.getTimeFormat() == 0)
-        return juce::Result::fail ("not a usable MIDI file (its time division is 0)");
+    auto checked = checkDataBytes (file);
+    TempoMap tempoMap;
 
-    file.convertTimestampTicksToSeconds();
-    setEvents (file, sampleRate);
+    if (checked.wasOk())
+        checked = tempoMap.build (file);
+
+    if (checked.failed())
+        return checked;
+
+    setEvents (file, tempoMap);
+    limitEventsPerBlock (blockSize);
+    endSample = events.empty() ? 0 : events.back().sample + 1;
     return juce::Result::ok();
 }
 
-void MidiTimeline::setEvents (const juce::MidiFile& fileInSeconds, double sampleRate)
+void MidiTimeline::setEvents (const juce::MidiFile& fileInTicks, const TempoMap& tempoMap)
 {
-    events.clear();
-    nextEvent = 0;
-
-    for (int t = 0; t < fileInSeconds.getNumTracks(); ++t)
+    for (int t = 0; t < fileInTicks.getNumTracks(); ++t)
     {
-        for (const auto* holder : *fileInSeconds.getTrack (t))
+        for (const auto* holder : *fileInTicks.getTrack (t))
         {
             const auto& message = holder->message;
 
             // Meta events (tempo, names, end of track) and sysex are not for the synthesiser.
-            if (message.isMetaEvent() || message.isSysEx())
+            if (isMetaOrSysEx (message))
                 continue;
 
-            const auto sample = (juce::int64) std::llround (std::max (0.0, message.getTimeStamp()) * sampleRate);
-            events.push_back ({ sample, message });
+            events.push_back ({ toSample (tempoMap.toSeconds (message.getTimeStamp()), sampleRate), message });
         }
     }
 
@@ -74,8 +149,38 @@ void MidiTimeline::setEvents (const juce::MidiFile& fileInSeconds, double sample
 
         return orderAtSameSample (a.message) < orderAtSameSample (b.message);
     });
+}
 
-    endSample = events.empty() ? 0 : events.back().sample + 1;
+void MidiTimeline::limitEventsPerBlock (int blockSize)
+{
+    // Blocks start at multiples of the block size; the events are in time order.
+    juce::int64 blockStart = 0;
+    int inBlock = 0;
+
+    for (auto& event : events)
+    {
+        const auto ownBlockStart = event.sample - event.sample % blockSize;
+
+        if (ownBlockStart > blockStart)
+        {
+            blockStart = ownBlockStart;
+            inBlock = 0;
+        }
+
+        if (inBlock == maxEventsPerBlock)
+        {
+            blockStart += blockSize;
+            inBlock = 0;
+        }
+
+        event.sample = std::max (event.sample, blockStart);
+        ++inBlock;
+    }
+}
+
+juce::int64 MidiTimeline::getLengthWithTail (double tailSeconds) const
+{
+    return endSample + (juce::int64) std::llround (tailSeconds * sampleRate);
 }
 
 void MidiTimeline::fillBlock (juce::int64 blockStart, int numSamples, juce::MidiBuffer& block)
@@ -86,6 +191,6 @@ void MidiTimeline::fillBlock (juce::int64 blockStart, int numSamples, juce::Midi
     while (nextEvent < events.size() && events[nextEvent].sample < blockEnd)
     {
         const auto& event = events[nextEvent++];
-        block.addEvent (event.message, (int) std::max<juce::int64> (0, event.sample - blockStart));
+        appendInOrder (block, event.message, (int) std::max<juce::int64> (0, event.sample - blockStart));
     }
 }

@@ -56,9 +56,10 @@ namespace
 
 void RenderInterruption::install()
 {
-    handle (SIGINT);
-    handle (SIGTERM);
-    handle (SIGALRM);
+    // A closed terminal, a reader gone from a pipe and a file size limit all end the
+    // program by default, which would leave the temporary file behind.
+    for (int signalNumber : { SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGALRM })
+        handle (signalNumber);
 }
 
 bool RenderInterruption::requested()

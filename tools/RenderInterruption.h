@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-/** Ctrl-C and SIGTERM for kav_render.
+/** Ctrl-C, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ for kav_render.
 
     The first signal asks the render to stop; the render looks between blocks and
     between its steps and then returns by itself, writing nothing. Should the program
@@ -15,7 +15,7 @@ public:
     /** How long the program may go on after the first signal. */
     static constexpr unsigned int graceSeconds = 2;
 
-    /** Takes over SIGINT and SIGTERM for the rest of the run. */
+    /** Takes over those signals for the rest of the run. */
     static void install();
 
     /** Whether a signal has asked the render to stop. */

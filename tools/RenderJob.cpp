@@ -2,14 +2,32 @@
 
 #include "MidiTimeline.h"
 #include "OfflineRenderer.h"
+#include "OutputTarget.h"
 #include "PresetLoader.h"
 #include "WavOutputFile.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
     constexpr int midiBlockBytes = 16 * 1024;   // a busy block of notes and controllers, reserved once
+    constexpr juce::int64 wavHeaderBytes = 4096; // more than the header and its chunks take
+
+    /** The WAV file's size; a length too large to count in bytes needs more than any disk has. */
+    juce::int64 bytesFor (juce::int64 numSamples)
+    {
+        constexpr juce::int64 bytesPerSample = OfflineAudioDevice::numOutputChannels * (juce::int64) sizeof (float);
+        constexpr auto mostSamples = (std::numeric_limits<juce::int64>::max() - wavHeaderBytes) / bytesPerSample;
+        return numSamples < mostSamples ? numSamples * bytesPerSample + wavHeaderBytes : std::numeric_limits<juce::int64>::max();
+    }
+
+    /** "7200", "2.5": a limit as the user would have written it. */
+    juce::String describeSeconds (double seconds)
+    {
+        return seconds == std::floor (seconds) && seconds < 1.0e15 ? juce::String ((juce::int64) seconds)
+                                                                   : juce::String (seconds, 3).trimCharactersAtEnd ("0");
+    }
 
     double secondsSince (double startMilliseconds)
     {
@@ -34,7 +52,7 @@ juce::Result RenderJob::run()
     const double startTime = juce::Time::getMillisecondCounterHiRes();
 
     MidiTimeline timeline;
-    const auto loaded = timeline.load (options.midiFile, options.sampleRate);
+    const auto loaded = timeline.load (options.midiFile, options.sampleRate, options.blockSize);
 
     if (loaded.failed())
         return failWith (options.midiFile, loaded.getErrorMessage());
@@ -49,6 +67,21 @@ juce::Result RenderJob::run()
             return failWith (options.presetFile, read.getErrorMessage());
     }
 
+    const auto totalSamples = timeline.getLengthWithTail (options.tailSeconds);
+    const auto totalSeconds = (double) totalSamples / options.sampleRate;
+
+    // A few bytes of MIDI can ask for weeks of audio: nothing is written for a render
+    // longer than the user allowed, or larger than the disk can take.
+    if (totalSeconds > options.maxLengthSeconds)
+        return failWith (options.midiFile, "the render would last " + juce::String (totalSeconds, 1)
+                                           + " s, longer than the limit of " + describeSeconds (options.maxLengthSeconds)
+                                           + " s (--max-length raises it)");
+
+    const auto target = OutputTarget::check (options.outputFile, { options.midiFile, options.presetFile }, bytesFor (totalSamples));
+
+    if (target.failed())
+        return failWith (options.outputFile, target.getErrorMessage());
+
     if (stopRequested())
         return interrupted();
 
@@ -57,7 +90,7 @@ juce::Result RenderJob::run()
     if (onUnfinishedFile != nullptr)
         onUnfinishedFile (output.getTemporaryFile());
 
-    auto result = renderInto (output, timeline, preset);
+    auto result = renderInto (output, timeline, preset, totalSamples);
     output.discard();
 
     if (onUnfinishedFile != nullptr)
@@ -69,7 +102,8 @@ juce::Result RenderJob::run()
     return result;
 }
 
-juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset)
+juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
+                                    juce::int64 totalSamples)
 {
     const double sampleRate = options.sampleRate;
     const auto opened = output.open (sampleRate, OfflineAudioDevice::numOutputChannels);
@@ -82,7 +116,6 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
     if (preset.isValid())
         PresetLoader::apply (renderer.getEngine(), preset);
 
-    const auto totalSamples = timeline.getEndSample() + (juce::int64) std::llround (options.tailSeconds * sampleRate);
     juce::MidiBuffer blockMidi;
     blockMidi.ensureSize (midiBlockBytes);
 

@@ -45,7 +45,8 @@ public:
 private:
     bool stopRequested() const { return shouldStop != nullptr && shouldStop(); }
     juce::Result interrupted() const;
-    juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset);
+    juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
+                             juce::int64 totalSamples);
     static juce::Result failWith (const juce::File& file, const juce::String& reason);
 
     const RenderOptions options;

@@ -41,7 +41,8 @@ int main (int argc, char* argv[])
         return 0;
     }
 
-    // Ctrl-C or SIGTERM stops the render and leaves no output file behind.
+    // Ctrl-C, SIGTERM, a hang-up, a broken pipe or a file size limit stops the render
+    // and leaves no output file behind.
     RenderInterruption::install();
 
     // The arpeggiator's chord timer and the framework's singletons expect a message

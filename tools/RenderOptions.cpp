@@ -98,16 +98,27 @@ juce::Result RenderOptions::readOption (const juce::String& name, const juce::St
         return juce::Result::ok();
     }
 
+    if (name == "--max-length")
+    {
+        if (! isDecimalNumber (value) || value.getDoubleValue() <= 0.0)
+            return juce::Result::fail (name + " " + value.quoted() + ": the longest render must be a number of seconds above 0");
+
+        maxLengthSeconds = value.getDoubleValue();
+        return juce::Result::ok();
+    }
+
     return juce::Result::fail ("unknown option " + name.quoted());
 }
 
 juce::String RenderOptions::usage()
 {
     return "usage: kav_render --midi in.mid --out out.wav [--preset file.xml] [--rate 44100] [--block 512] [--tail 2]\n"
+           "                  [--max-length 7200]\n"
            "  --midi    Standard MIDI File to play (all tracks, tempo map honoured)\n"
            "  --out     WAV file to write: stereo, 32-bit float\n"
            "  --preset  preset file to apply before the first note (default: the engine's defaults)\n"
            "  --rate    sample rate in Hz, 8000..384000 (default 44100)\n"
            "  --block   audio block size in samples, 16..8192 (default 512)\n"
-           "  --tail    seconds rendered after the last MIDI event, 0..3600 (default 2)\n";
+           "  --tail    seconds rendered after the last MIDI event, 0..3600 (default 2)\n"
+           "  --max-length  longest render in seconds, tail included; a longer one is refused (default 7200)\n";
 }

@@ -11,6 +11,7 @@ public:
     static constexpr int minBlockSize = 16;
     static constexpr int maxBlockSize = 8192;
     static constexpr double maxTailSeconds = 3600.0;
+    static constexpr double defaultMaxLengthSeconds = 7200.0;
 
     /** Reads the arguments (without the program name). On failure the result names
         the offending option or value and `options` is left partly filled. */
@@ -24,6 +25,7 @@ public:
     int sampleRate = 44100;
     int blockSize = 512;
     double tailSeconds = 2.0;
+    double maxLengthSeconds = defaultMaxLengthSeconds;   ///< a longer render is refused before it starts
     bool helpRequested = false;
 
     bool hasPreset() const { return presetFile != juce::File(); }

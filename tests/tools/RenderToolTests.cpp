@@ -1,6 +1,7 @@
 // Runs the kav_render executable (its path comes in KAV_RENDER) on small MIDI files
 // made here and checks the WAV files it writes, or the error it gives.
 
+#include "SmfBytes.h"
 #include "TemplatePresetText.h"
 #include "support/FrequencyMeasure.h"
 #include "support/TemporaryFolder.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -22,8 +24,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace SignalChecks;
 
@@ -122,6 +126,22 @@ namespace
                 return true;
 
         return false;
+    }
+
+    /** Every regular file in the folder with its bytes, to show that none was touched. */
+    std::map<juce::String, juce::MemoryBlock> contentsOf (const juce::File& folder)
+    {
+        std::map<juce::String, juce::MemoryBlock> contents;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+        {
+            struct stat info {};
+
+            if (::lstat (entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+                entry.getFile().loadFileAsData (contents[entry.getFile().getFileName()]);
+        }
+
+        return contents;
     }
 
     juce::MidiMessage at (juce::MidiMessage message, double ticks)
@@ -336,6 +356,34 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     const auto longValue = folder.getChildFile ("long.xml");
     writePreset (longValue, { { "filterQ", juce::String::repeatedString ("ab", 3000) } });
 
+    // One note 0x0FFFFFFF ticks away: 3.2 days at 120 BPM, and at one tick a quarter
+    // and the slowest tempo more audio than any disk holds.
+    SmfBytes::Bytes farTrack, farthestTrack, loudTrack, noTempoTrack;
+    SmfBytes::appendEvent (farTrack, 0x0fffffff, { 0x90, 0x3c, 0x64 });
+    SmfBytes::appendEvent (farthestTrack, 0, { 0xff, 0x51, 0x03, 0xff, 0xff, 0xff });
+    SmfBytes::appendEvent (farthestTrack, 0x0fffffff, { 0x90, 0x3c, 0x64 });
+    SmfBytes::appendEvent (loudTrack, 0, { 0x90, 0xff, 0xff });
+    SmfBytes::appendEvent (noTempoTrack, 0, { 0xff, 0x51, 0x00 });
+    SmfBytes::appendEvent (noTempoTrack, 96, { 0x90, 0x3c, 0x64 });
+
+    const auto far = folder.getChildFile ("far.mid");
+    const auto farthest = folder.getChildFile ("farthest.mid");
+    const auto loud = folder.getChildFile ("loud.mid");
+    const auto noTempo = folder.getChildFile ("no-tempo.mid");
+    ASSERT_TRUE (SmfBytes::write (far, SmfBytes::file (480, { farTrack })));
+    ASSERT_TRUE (SmfBytes::write (farthest, SmfBytes::file (1, { farthestTrack })));
+    ASSERT_TRUE (SmfBytes::write (loud, SmfBytes::file (96, { loudTrack })));
+    ASSERT_TRUE (SmfBytes::write (noTempo, SmfBytes::file (96, { noTempoTrack })));
+
+    // Outputs that are not the tool's to replace.
+    const auto pipeOut = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (mkfifo (pipeOut.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto linkToSong = folder.getChildFile ("link.wav");
+    ASSERT_TRUE (songFile.createSymbolicLink (linkToSong, true));
+    const auto readOnlyOut = folder.getChildFile ("kept.wav");
+    ASSERT_TRUE (readOnlyOut.replaceWithText ("an earlier bounce"));
+    ASSERT_EQ (chmod (readOnlyOut.getFullPathName().toRawUTF8(), 0444), 0);
+
     const auto missing = folder.getChildFile ("missing.mid");
     const auto missingPreset = folder.getChildFile ("missing.xml");
     const auto out = folder.getChildFile ("out.wav");
@@ -361,6 +409,17 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
         { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },
+        { "output is a pipe",    { "--midi", song, "--out", pipeOut.getFullPathName() },   pipeOut.getFullPathName() + ": is not a regular file" },
+        { "output is the MIDI",  { "--midi", song, "--out", song },                        song + ": is the input file " + song.quoted() },
+        { "output links to it",  { "--midi", song, "--out", linkToSong.getFullPathName() }, linkToSong.getFullPathName() + ": is the input file" },
+        { "output read-only",    { "--midi", song, "--out", readOnlyOut.getFullPathName() }, readOnlyOut.getFullPathName() + ": is read-only" },
+        { "days of audio",       { "--midi", far.getFullPathName(), "--out", outPath },    far.getFullPathName() + ": the render would last 279622.3 s, longer than the limit of 7200 s (--max-length raises it)" },
+        { "limit set lower",     { "--midi", song, "--out", outPath, "--max-length", "5" }, song + ": the render would last 5.0 s, longer than the limit of 5 s" },
+        { "more than the disk",  { "--midi", farthest.getFullPathName(), "--out", outPath, "--rate", "384000", "--max-length", "99999999999999" },
+                                 outPath + ": would need " },
+        { "data byte 255",       { "--midi", loud.getFullPathName(), "--out", outPath },   loud.getFullPathName() + ": malformed event at tick 0 (data byte 255, above 127, in track 1)" },
+        { "tempo of no bytes",   { "--midi", noTempo.getFullPathName(), "--out", outPath }, noTempo.getFullPathName() + ": malformed tempo event at tick 0 (it must hold 3 bytes)" },
+        { "limit not a number",  { "--midi", song, "--out", outPath, "--max-length", "0" }, "--max-length \"0\": the longest render must be a number of seconds above 0" },
         { "rate too low",        { "--midi", song, "--out", outPath, "--rate", "7999" },   "--rate \"7999\": the sample rate in Hz must be a whole number from 8000 to 384000" },
         { "rate too high",       { "--midi", song, "--out", outPath, "--rate", "384001" }, "--rate \"384001\"" },
         { "rate not a number",   { "--midi", song, "--out", outPath, "--rate", "44.1k" },  "--rate \"44.1k\"" },
@@ -372,6 +431,7 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     };
 
     const int inputFiles = folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories);
+    const auto inputContents = contentsOf (folder);
 
     for (const auto& c : cases)
     {
@@ -383,9 +443,14 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         EXPECT_TRUE (run.output.contains (c.expected)) << run.output;
         EXPECT_EQ (run.output.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << run.output;
         EXPECT_FALSE (out.exists());
-        // Nothing but the inputs: no temporary file left behind either.
+        // Nothing but the inputs, each as it was: no temporary file left behind either.
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), inputFiles);
+        EXPECT_TRUE (contentsOf (folder) == inputContents) << "an input was changed";
+        EXPECT_TRUE (linkToSong.isSymbolicLink());
     }
+
+    struct stat pipeInfo {};
+    EXPECT_TRUE (::stat (pipeOut.getFullPathName().toRawUTF8(), &pipeInfo) == 0 && S_ISFIFO (pipeInfo.st_mode));
 }
 
 TEST_F (RenderToolTest, FailedRenderLeavesAnExistingOutputUntouched)
@@ -418,6 +483,9 @@ TEST_F (RenderToolTest, ASignalEndsTheRenderPromptlyAndLeavesNoPartialFile)
     // or at once on a second signal.
     const Case cases[] = {
         { "SIGTERM between blocks",               true,  { SIGTERM },        10.0 },
+        { "hang-up between blocks",               true,  { SIGHUP },         10.0 },
+        { "broken pipe between blocks",           true,  { SIGPIPE },        10.0 },
+        { "file size limit between blocks",       true,  { SIGXFSZ },        10.0 },
         { "Ctrl-C twice between blocks",          true,  { SIGINT, SIGINT }, 10.0 },
         { "SIGTERM while opening the MIDI",       false, { SIGTERM },        10.0 },
         { "Ctrl-C twice while opening the MIDI",  false, { SIGINT, SIGINT }, 1.8 },
@@ -469,5 +537,141 @@ TEST_F (RenderToolTest, ASignalEndsTheRenderPromptlyAndLeavesNoPartialFile)
         EXPECT_FALSE (out.exists());
         EXPECT_FALSE (hasHiddenFile (folder)) << "a temporary file was left behind";
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), inputFiles);
+    }
+}
+
+TEST_F (RenderToolTest, AFileSizeLimitEndsTheRenderWithoutAPartialFile)
+{
+    // Ten seconds of stereo float are 3.5 MB; the shell lets the tool write 64 KB.
+    const auto out = folder.getChildFile ("limited.wav");
+    const char* renderPath = std::getenv ("KAV_RENDER");
+    ASSERT_NE (renderPath, nullptr);
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", "ulimit -f 128 && exec \"$0\" \"$@\"", renderPath,
+                                                    "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(), "--tail", "10" }));
+    const auto output = withoutFrameworkBanner (process.readAllProcessOutput());
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+
+    // A write that reaches the limit is cut short without a signal; only the next
+    // one raises SIGXFSZ. Either ends the render.
+    const int exitCode = (int) process.getExitCode();
+    EXPECT_TRUE (exitCode == 1 || exitCode == 128 + SIGXFSZ) << exitCode << " " << output;
+    EXPECT_TRUE (output.startsWith ("kav_render: ")) << output;
+    EXPECT_FALSE (out.exists());
+    EXPECT_FALSE (hasHiddenFile (folder)) << "a temporary file was left behind";
+}
+
+//==============================================================================
+/** Hostile files: the seed corpus of the MIDI fuzz target and large shapes made here. */
+class HostileMidiTest : public ::testing::Test
+{
+protected:
+    struct Outcome
+    {
+        int exitCode = -1;
+        juce::String error;
+        juce::MemoryBlock wav;
+        double seconds = 0.0;
+    };
+
+    /** The processor time of the children waited for so far: unlike the wall clock,
+        not stretched by whatever else the machine runs. */
+    static double childProcessorSeconds()
+    {
+        struct rusage usage {};
+        getrusage (RUSAGE_CHILDREN, &usage);
+        return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+             + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1.0e6;
+    }
+
+    Outcome render (const juce::File& midi)
+    {
+        const auto out = temp.file ("out.wav");
+        const auto before = childProcessorSeconds();
+        const auto run = runRender ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--tail", "0.1" });
+
+        Outcome outcome;
+        outcome.seconds = childProcessorSeconds() - before;
+        outcome.exitCode = run.exitCode;
+
+        if (run.exitCode == 0)
+            out.loadFileAsData (outcome.wav);
+        else
+            outcome.error = run.output;
+
+        out.deleteFile();
+        return outcome;
+    }
+
+    /** Rendered or refused with one line within the processor time allowed, and the
+        same again. */
+    void expectBoundedAndRepeatable (const juce::File& midi, double secondsAllowed)
+    {
+        SCOPED_TRACE (midi.getFileName().toStdString());
+        const auto first = render (midi);
+
+        EXPECT_LT (first.seconds, secondsAllowed);
+        EXPECT_TRUE (first.exitCode == 0 || first.exitCode == 1) << first.exitCode << " " << first.error;
+
+        if (first.exitCode != 0)
+        {
+            EXPECT_TRUE (first.error.startsWith ("kav_render: " + midi.getFullPathName() + ": ")) << first.error;
+            EXPECT_EQ (first.error.trimEnd().indexOfChar ('\n'), -1) << "more than one line: " << first.error;
+        }
+
+        const auto second = render (midi);
+        EXPECT_EQ (second.exitCode, first.exitCode);
+        EXPECT_EQ (second.error, first.error);
+        // (The framework compares two empty blocks through a null pointer.)
+        EXPECT_TRUE (second.wav.getSize() == first.wav.getSize() && (first.wav.isEmpty() || second.wav == first.wav))
+            << "two renders of one file differ";
+        EXPECT_FALSE (hasHiddenFile (temp.folder)) << "a temporary file was left behind";
+    }
+
+    testrig::TemporaryFolder temp { "kav_hostile_midi" };
+};
+
+TEST_F (HostileMidiTest, EverySeedRendersOrIsRefusedAlikeEachTime)
+{
+    const char* corpusPath = std::getenv ("KAV_MIDI_CORPUS");
+    ASSERT_NE (corpusPath, nullptr) << "KAV_MIDI_CORPUS must name the MIDI seed corpus";
+
+    const auto seeds = juce::File (corpusPath).findChildFiles (juce::File::findFiles, false, "*.mid");
+    ASSERT_FALSE (seeds.isEmpty());
+
+    for (const auto& seed : seeds)
+        expectBoundedAndRepeatable (seed, 10.0);
+}
+
+TEST_F (HostileMidiTest, MegabyteFilesOfManyEventsTakeSeconds)
+{
+    // Before, a tempo map of many changes made converting every event cost the whole
+    // map, and a block of many events cost the square of their number: minutes, then
+    // hours. One megabyte each; about two seconds in a debug build.
+    constexpr int tempoChanges = 100000;
+    SmfBytes::Bytes tempoTrack, notesTrack, crowdTrack;
+
+    for (int i = 0; i < tempoChanges; ++i)
+        SmfBytes::appendEvent (tempoTrack, 1, { 0xff, 0x51, 0x03, 0x07, (std::uint8_t) (i % 2 ? 0xa1 : 0x10), 0x20 });
+
+    for (int i = 0; i < tempoChanges; ++i)
+        SmfBytes::appendEvent (notesTrack, i == 0 ? tempoChanges : 1, { (std::uint8_t) (i % 2 ? 0x80 : 0x90), (std::uint8_t) (36 + i % 48), 0x50 });
+
+    for (int i = 0; i < 330000; ++i)
+        SmfBytes::appendEvent (crowdTrack, 0, { 0xb0, (std::uint8_t) (i % 120), (std::uint8_t) (i % 128) });
+
+    struct Case { const char* name; SmfBytes::Bytes bytes; };
+    const Case cases[] = {
+        { "tempo-map-then-notes.mid", SmfBytes::file (0x7fff, { tempoTrack, notesTrack }) },
+        { "one-crowded-tick.mid",     SmfBytes::file (96, { crowdTrack }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp.file (c.name);
+        ASSERT_TRUE (SmfBytes::write (file, c.bytes));
+        EXPECT_GT (file.getSize(), 900 * 1024);
+        expectBoundedAndRepeatable (file, 30.0);
     }
 }
