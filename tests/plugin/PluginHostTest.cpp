@@ -1,0 +1,375 @@
+// The built LV2 and VST3 bundles loaded by JUCE's own plug-in hosting, as a DAW loads
+// them: output against kav_render's for the same MIDI file, preset, rate and block
+// size; the saved state round trip; every parameter automated once through the host;
+// blocks of changing sizes; the editor opened and closed while audio renders.
+//
+// Environment (set by CTest): KAV_PLUGIN_LV2_DIR (the folder holding the .lv2 bundle),
+// KAV_PLUGIN_VST3 (the .vst3 bundle), KAV_RENDER, KAV_GOLDEN (tools/golden).
+
+#include "MidiTimeline.h"
+#include "OfflineRenderer.h"
+#include "PresetLoader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+    constexpr const char* lv2Uri = "http://kav-radudireri.example/plugins/KAV_Radudireri";
+
+    juce::String environment (const char* name)
+    {
+        const char* value = std::getenv (name);
+        return value != nullptr ? juce::String (value) : juce::String();
+    }
+
+    juce::File golden (const juce::String& name) { return juce::File (environment ("KAV_GOLDEN")).getChildFile (name); }
+
+    struct Format
+    {
+        const char* name;
+        std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
+        std::function<juce::String (juce::AudioPluginFormat&)> identifier;
+    };
+
+    const Format formats[] {
+        { "VST3",
+          [] { return std::make_unique<juce::VST3PluginFormat>(); },
+          [] (juce::AudioPluginFormat&) { return environment ("KAV_PLUGIN_VST3"); } },
+        { "LV2",
+          [] { return std::make_unique<juce::LV2PluginFormat>(); },
+          [] (juce::AudioPluginFormat& format)
+          {
+              format.searchPathsForPlugins (juce::FileSearchPath (environment ("KAV_PLUGIN_LV2_DIR")), true, false);
+              return juce::String (lv2Uri);
+          } },
+    };
+
+    class PluginHostTest : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        void SetUp() override
+        {
+            format = GetParam().make();
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, GetParam().identifier (*format));
+            ASSERT_EQ (found.size(), 1) << "no plug-in found by " << GetParam().name;
+            description = *found[0];
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> load (double rate, int blockSize)
+        {
+            juce::String error;
+            auto instance = format->createInstanceFromDescription (description, rate, blockSize, error);
+            EXPECT_NE (instance, nullptr) << error;
+            if (instance != nullptr)
+            {
+                instance->enableAllBuses();
+                instance->setRateAndBufferSizeDetails (rate, blockSize);
+            }
+            return instance;
+        }
+
+        static void setState (juce::AudioPluginInstance& plugin, const juce::File& presetFile)
+        {
+            juce::MemoryBlock preset;
+            ASSERT_TRUE (presetFile.loadFileAsData (preset));
+            plugin.setStateInformation (preset.getData(), (int) preset.getSize());
+        }
+
+        /** Renders `totalSamples` in blocks of the sizes given in turn, MIDI from the file. */
+        static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::File& midiFile,
+                                                double rate, std::vector<int> blockSizes, juce::int64 totalSamples)
+        {
+            MidiTimeline timeline;
+            EXPECT_TRUE (timeline.load (midiFile, rate).wasOk());
+            const int largest = *std::max_element (blockSizes.begin(), blockSizes.end());
+            plugin.prepareToPlay (rate, largest);
+
+            juce::AudioBuffer<float> output (2, (int) totalSamples);
+            juce::AudioBuffer<float> block (juce::jmax (2, plugin.getTotalNumOutputChannels()), largest);
+            juce::MidiBuffer midi;
+
+            for (juce::int64 start = 0, i = 0; start < totalSamples; ++i)
+            {
+                const int n = (int) std::min<juce::int64> (blockSizes[(size_t) i % blockSizes.size()], totalSamples - start);
+                timeline.fillBlock (start, n, midi);
+                block.setSize (block.getNumChannels(), n, false, false, true);
+                block.clear();
+                plugin.processBlock (block, midi);
+                for (int channel = 0; channel < 2; ++channel)
+                    output.copyFrom (channel, (int) start, block, channel, 0, n);
+                start += n;
+            }
+
+            plugin.releaseResources();
+            return output;
+        }
+
+        static juce::AudioBuffer<float> kavRender (const juce::File& midiFile, const juce::File& presetFile,
+                                                   double rate, int blockSize)
+        {
+            const auto wav = juce::File::createTempFile (".wav");
+            juce::ChildProcess process;
+            juce::StringArray command { environment ("KAV_RENDER"), "--midi", midiFile.getFullPathName(),
+                                        "--out", wav.getFullPathName(), "--rate", juce::String ((int) rate),
+                                        "--block", juce::String (blockSize), "--tail", "1" };
+            if (presetFile != juce::File())
+                command.addArray ({ "--preset", presetFile.getFullPathName() });
+
+            EXPECT_TRUE (process.start (command));
+            const auto messages = process.readAllProcessOutput();
+            EXPECT_EQ (process.getExitCode(), 0u) << messages;
+
+            juce::WavAudioFormat wavFormat;
+            std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (new juce::FileInputStream (wav), true));
+            juce::AudioBuffer<float> samples (2, reader != nullptr ? (int) reader->lengthInSamples : 0);
+            if (reader != nullptr)
+                reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+            reader.reset();
+            wav.deleteFile();
+            return samples;
+        }
+
+        static int firstDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+        {
+            if (a.getNumSamples() != b.getNumSamples())
+                return 0;
+
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    if (a.getSample (channel, i) != b.getSample (channel, i))
+                        return i;
+
+            return -1;
+        }
+
+        std::unique_ptr<juce::AudioPluginFormat> format;
+        juce::PluginDescription description;
+    };
+}
+
+TEST_P (PluginHostTest, DescribesAStereoInstrumentWithMidiIn)
+{
+    EXPECT_EQ (description.name, "KAV_Radudireri");
+    EXPECT_TRUE (description.isInstrument);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    EXPECT_EQ (description.numInputChannels, 0);
+
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_TRUE (plugin->acceptsMidi());
+    EXPECT_EQ (plugin->getParameters().size(), 45);
+}
+
+TEST_P (PluginHostTest, PlaysWhatKavRenderPlaysSampleForSample)
+{
+    struct Case { const char* midi; const char* preset; double rate; int block; };
+
+    for (const auto& c : { Case { "chords.mid", nullptr, 44100.0, 512 },
+                           Case { "chords.mid", "swept-bandpass.xml", 48000.0, 64 },
+                           Case { "arpeggio.mid", "arpeggio-up.xml", 48000.0, 100 } })
+    {
+        SCOPED_TRACE (juce::String (c.midi) + " " + (c.preset != nullptr ? c.preset : "no preset"));
+        const auto presetFile = c.preset != nullptr ? golden (c.preset) : juce::File();
+        const auto expected = kavRender (golden (c.midi), presetFile, c.rate, c.block);
+        ASSERT_GT (expected.getNumSamples(), 0);
+
+        auto plugin = load (c.rate, c.block);
+        ASSERT_NE (plugin, nullptr);
+        if (c.preset != nullptr)
+            setState (*plugin, presetFile);
+
+        const auto played = render (*plugin, golden (c.midi), c.rate, { c.block }, expected.getNumSamples());
+        EXPECT_EQ (firstDifference (played, expected), -1);
+        EXPECT_GT (played.getMagnitude (0, played.getNumSamples()), 0.01f);
+    }
+}
+
+TEST_P (PluginHostTest, ChangingBlockSizesPlayAsTheEngineWithTheSameBlocks)
+{
+    // Blocks of one sample and blocks that change from call to call, the arpeggiator
+    // running across them: the host's blocks reach the engine as they are.
+    const std::vector<int> blocks { 1, 13, 512, 7, 1024, 64, 1, 333 };
+    const double rate = 48000.0;
+    const juce::int64 total = 3 * 48000;
+
+    auto plugin = load (rate, 1024);
+    ASSERT_NE (plugin, nullptr);
+    setState (*plugin, golden ("arpeggio-up.xml"));
+    const auto played = render (*plugin, golden ("arpeggio.mid"), rate, blocks, total);
+
+    // The same blocks on the headless host, the preset applied as kav_render applies it.
+    OfflineRenderer engine (rate, 1024);
+    juce::ValueTree preset;
+    ASSERT_TRUE (PresetLoader::read (golden ("arpeggio-up.xml"), preset).wasOk());
+    PresetLoader::apply (engine.getEngine(), preset);
+    MidiTimeline timeline;
+    ASSERT_TRUE (timeline.load (golden ("arpeggio.mid"), rate).wasOk());
+    juce::AudioBuffer<float> expected (2, (int) total);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 start = 0, i = 0; start < total; ++i)
+    {
+        const int n = (int) std::min<juce::int64> (blocks[(size_t) i % blocks.size()], total - start);
+        timeline.fillBlock (start, n, midi);
+        const auto& out = engine.renderBlock (n, midi);
+        for (int channel = 0; channel < 2; ++channel)
+            expected.copyFrom (channel, (int) start, out, channel, 0, n);
+        start += n;
+    }
+
+    EXPECT_EQ (firstDifference (played, expected), -1);
+    EXPECT_GT (played.getMagnitude (0, played.getNumSamples()), 0.01f);
+}
+
+TEST_P (PluginHostTest, SavedStateComesBackWithTheSameParametersAndSound)
+{
+    auto first = load (48000.0, 128);
+    ASSERT_NE (first, nullptr);
+    setState (*first, golden ("swept-lowpass.xml"));
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+
+    auto second = load (48000.0, 128);
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock savedAgain;
+    second->getStateInformation (savedAgain);
+    EXPECT_EQ (savedAgain, saved);
+
+    const auto a = render (*first, golden ("chords.mid"), 48000.0, { 128 }, 48000 * 2);
+    const auto b = render (*second, golden ("chords.mid"), 48000.0, { 128 }, 48000 * 2);
+    EXPECT_EQ (firstDifference (a, b), -1);
+
+    // After rendering, the host's parameters show the restored sound.
+    for (int i = 0; i < first->getParameters().size(); ++i)
+        EXPECT_EQ (first->getParameters()[i]->getValue(), second->getParameters()[i]->getValue())
+            << first->getParameters()[i]->getName (100);
+}
+
+TEST_P (PluginHostTest, EveryParameterAutomatedOnceMovesTheOutput)
+{
+    // A sound in which every parameter is heard: the arpeggiator running over a chord
+    // that is let go part of the way through, a swept filter below its top.
+    const auto base = golden ("arpeggio-up.xml").loadFileAsString()
+                          .replace ("filterCutoff=\"20000\"", "filterCutoff=\"4000\"")
+                          .replace ("filterDepth=\"0.3\"", "filterDepth=\"-0.5\"");
+    const auto baseFile = juce::File::createTempFile (".xml");
+    baseFile.replaceWithText (base);
+    const double rate = 48000.0;
+    const int block = 256;
+    const juce::int64 total = 48000 * 3;
+
+    auto playWith = [&] (int parameterIndex, float normalised)
+    {
+        auto plugin = load (rate, block);
+        setState (*plugin, baseFile);
+        // One block in: the host moves the parameter, as automation does.
+        MidiTimeline timeline;
+        timeline.load (golden ("arpeggio.mid"), rate);
+        plugin->prepareToPlay (rate, block);
+        juce::AudioBuffer<float> output (2, (int) total), buffer (2, block);
+        juce::MidiBuffer midi;
+        for (juce::int64 start = 0; start < total; start += block)
+        {
+            if (start == block && parameterIndex >= 0)
+            {
+                auto* p = plugin->getParameters()[parameterIndex];
+                p->beginChangeGesture();
+                p->setValueNotifyingHost (normalised);
+                p->endChangeGesture();
+            }
+            if (start == 4 * block)   // a waveshape's voices come from the message thread
+                juce::Thread::sleep (150);
+
+            timeline.fillBlock (start, block, midi);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, (int) start, buffer, channel, 0, block);
+        }
+        return output;
+    };
+
+    const auto reference = playWith (-1, 0.0f);
+    auto probe = load (rate, block);
+    ASSERT_NE (probe, nullptr);
+    setState (*probe, baseFile);
+
+    for (int i = 0; i < probe->getParameters().size(); ++i)
+    {
+        auto* p = probe->getParameters()[i];
+        const float now = p->getValue();
+        const float moved = now < 0.5f ? 1.0f : 0.0f;
+        EXPECT_NE (firstDifference (playWith (i, moved), reference), -1) << p->getName (100) << " moved nothing";
+    }
+
+    baseFile.deleteFile();
+}
+
+TEST_P (PluginHostTest, EditorOpensAndClosesWhileAudioRuns)
+{
+    auto plugin = load (48000.0, 256);
+    ASSERT_NE (plugin, nullptr);
+    setState (*plugin, golden ("arpeggio-up.xml"));
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> running { true };
+    std::atomic<bool> badSample { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        int n = 0;
+        while (running)
+        {
+            midi.clear();
+            if (n % 100 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60 + (n / 100) % 12, (juce::uint8) 100), 0);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)))
+                    badSample = true;
+            ++blocks;
+            ++n;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->getWidth(), 1200);
+        EXPECT_EQ (editor->getHeight(), 700);
+        juce::DocumentWindow window ("host", juce::Colours::white, 0, true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        window.setVisible (false);
+        window.clearContentComponent();
+        editor.reset();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    }
+
+    running = false;
+    audio.join();
+    plugin->releaseResources();
+    EXPECT_FALSE (badSample);
+    EXPECT_GT (blocks.load(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::ValuesIn (formats),
+                          [] (const ::testing::TestParamInfo<Format>& info) { return std::string (info.param.name); });
