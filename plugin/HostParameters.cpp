@@ -128,6 +128,15 @@ void HostParameters::reportToHost()
     }
 }
 
+void HostParameters::showRestoredValue (int slot, float value)
+{
+    auto& p = parameter (slot);
+    const float normalised = p.convertTo0to1 (value);
+
+    if (normalised != p.getValue())
+        p.setValueNotifyingHost (normalised);
+}
+
 ParameterChange HostParameters::changeFor (int slot, float value) noexcept
 {
     const int id = idOf (slot);

@@ -49,6 +49,10 @@ public:
     /** Message thread: tells the host of every value adopted since the last call. */
     void reportToHost();
 
+    /** Message thread: shows the host a value that a restored session has just sent to
+        the engine through its queue. */
+    void showRestoredValue (int slot, float value);
+
     /** Audio thread: looks for values the host set since the last call. For each that
         differs from the exact value by more than the normalised round trip can, stores
         the new exact value and calls `changed (change)`. Allocates nothing. */

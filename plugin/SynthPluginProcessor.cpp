@@ -152,6 +152,12 @@ void SynthPluginProcessor::setStateInformation (const void* data, int sizeInByte
     PresetFile::installWaveshapes (engine, preset, PluginState::intNames());
     restoresSent.fetch_add (1, std::memory_order_acq_rel);
 
+    // The host sees the restored sound at once. The audio thread takes these values
+    // only after the restore's own messages, so they come to it as nothing new and the
+    // engine keeps the exact values the preset sent.
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+        hostParameters.showRestoredValue (slot, restoredValues[(size_t) slot]);
+
     if (auto* editor = dynamic_cast<SynthPluginEditor*> (getActiveEditor()))
         editor->showSound();
 }

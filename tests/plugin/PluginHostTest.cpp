@@ -79,11 +79,40 @@ namespace
             return instance;
         }
 
-        static void setState (juce::AudioPluginInstance& plugin, const juce::File& presetFile)
+        /** Gives the plug-in a preset file as its state, the way a host's saved session
+            holds it: inside the host's own state format, which the test takes from the
+            plug-in and in which it replaces the plug-in's chunk. */
+        void setState (juce::AudioPluginInstance& plugin, const juce::File& presetFile) const
         {
-            juce::MemoryBlock preset;
+            juce::MemoryBlock preset, hostState;
             ASSERT_TRUE (presetFile.loadFileAsData (preset));
-            plugin.setStateInformation (preset.getData(), (int) preset.getSize());
+            plugin.getStateInformation (hostState);
+
+            if (juce::String (GetParam().name) == "VST3")
+            {
+                // The component's state, in base64, inside the host's XML.
+                auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+                ASSERT_NE (xml, nullptr);
+                auto* component = xml->getChildByName ("IComponent");
+                ASSERT_NE (component, nullptr);
+                component->deleteAllTextElements();
+                component->addTextElement (preset.toBase64Encoding());
+                hostState.reset();
+                juce::AudioProcessor::copyXmlToBinary (*xml, hostState);
+            }
+            else
+            {
+                // The plug-in's state string, in the Turtle of an LV2 state.
+                const auto text = hostState.toString();
+                const auto start = text.indexOf (":StateString> \"");
+                ASSERT_GE (start, 0) << text;
+                const auto valueStart = text.indexOfChar (start, '"') + 1;
+                const auto valueEnd = text.indexOfChar (valueStart, '"');
+                const auto replaced = text.replaceSection (valueStart, valueEnd - valueStart, preset.toBase64Encoding());
+                hostState.replaceAll (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+            }
+
+            plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
         }
 
         /** Renders `totalSamples` in blocks of the sizes given in turn, MIDI from the file. */
@@ -168,7 +197,16 @@ TEST_P (PluginHostTest, DescribesAStereoInstrumentWithMidiIn)
     auto plugin = load (48000.0, 256);
     ASSERT_NE (plugin, nullptr);
     EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_EQ (plugin->getParameters().size(), 45);
+
+    // Each stored parameter by its preset name (a format adds its own: bypass, MIDI
+    // controllers as parameters in VST3).
+    juce::StringArray names;
+    for (auto* parameter : plugin->getParameters())
+        names.add (parameter->getName (100));
+    for (const auto* name : { "masterLevel", "oscLevel3", "fRelease", "arpeggiatorGate", "octaveShift2",
+                              "oscWaveshape1", "filterType", "filterCutoff", "arpeggiatorVelocity",
+                              "oscEnabled3", "beatActive1", "arpeggiatorVelocityState" })
+        EXPECT_TRUE (names.contains (name)) << name;
 }
 
 TEST_P (PluginHostTest, PlaysWhatKavRenderPlaysSampleForSample)

@@ -235,6 +235,21 @@ TEST (PluginState, AnythingButAWholePresetGivesTheDefaultSound)
     EXPECT_EQ (stateOf (processor), defaultState);
 }
 
+TEST (PluginState, TakesThePresetFilesKavRenderTakes)
+{
+    SynthPluginProcessor fresh;
+    const auto defaultState = stateOf (fresh);
+
+    for (const auto* name : { "arpeggio-up.xml", "swept-bandpass.xml", "fixed-highpass.xml" })
+    {
+        juce::MemoryBlock preset;
+        ASSERT_TRUE (juce::File (KAV_SOURCE_DIR).getChildFile ("tools/golden").getChildFile (name).loadFileAsData (preset));
+        SynthPluginProcessor processor;
+        processor.setStateInformation (preset.getData(), (int) preset.getSize());
+        EXPECT_NE (stateOf (processor), defaultState) << name;
+    }
+}
+
 TEST (PluginState, OutOfRangeValuesAreHeldToTheControlsRanges)
 {
     SynthPluginProcessor processor;
