@@ -9,6 +9,7 @@
 #include "MidiTimeline.h"
 #include "OfflineRenderer.h"
 #include "PresetLoader.h"
+#include "engine/ParameterTable.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -297,61 +299,104 @@ TEST_P (PluginHostTest, SavedStateComesBackWithTheSameParametersAndSound)
 
 TEST_P (PluginHostTest, EveryParameterAutomatedOnceMovesTheOutput)
 {
-    // A sound in which every parameter is heard: the arpeggiator running over a chord
-    // that is let go part of the way through, a swept filter below its top.
+    // A sound in which every parameter is heard: the arpeggiator stepping fast over a
+    // chord that is let go part of the way through, envelopes short enough to reach
+    // their sustain within a step, a swept filter below its top.
     const auto base = golden ("arpeggio-up.xml").loadFileAsString()
+                          .replace ("aAttack=\"0.10000000149011611938\" aDecay=\"0.10000000149011611938\" aSustain=\"1\"",
+                                    "aAttack=\"0.01\" aDecay=\"0.02\" aSustain=\"0.5\"")
+                          .replace ("fAttack=\"0.30000001192092895508\" fDecay=\"0.30000001192092895508\" fSustain=\"1\"",
+                                    "fAttack=\"0.01\" fDecay=\"0.02\" fSustain=\"0.5\"")
+                          .replace ("arpeggiatorBPM=\"140\"", "arpeggiatorBPM=\"240\"")
                           .replace ("filterCutoff=\"20000\"", "filterCutoff=\"4000\"")
                           .replace ("filterDepth=\"0.3\"", "filterDepth=\"-0.5\"");
+    ASSERT_TRUE (base.contains ("aSustain=\"0.5\"") && base.contains ("fSustain=\"0.5\"") && base.contains ("\"240\""));
     const auto baseFile = juce::File::createTempFile (".xml");
     baseFile.replaceWithText (base);
     const double rate = 48000.0;
     const int block = 256;
-    const juce::int64 total = 48000 * 3;
+    const int numBlocks = 300;
+    const int releaseBlock = 190;
 
-    auto playWith = [&] (int parameterIndex, float normalised)
+    auto playWith = [&] (const juce::String& parameterName, float normalised)
     {
         auto plugin = load (rate, block);
         setState (*plugin, baseFile);
-        // One block in: the host moves the parameter, as automation does.
-        MidiTimeline timeline;
-        timeline.load (golden ("arpeggio.mid"), rate);
         plugin->prepareToPlay (rate, block);
-        juce::AudioBuffer<float> output (2, (int) total), buffer (2, block);
+        juce::AudioBuffer<float> output (2, block * numBlocks), buffer (2, block);
         juce::MidiBuffer midi;
-        for (juce::int64 start = 0; start < total; start += block)
+
+        for (int b = 0; b < numBlocks; ++b)
         {
-            if (start == block && parameterIndex >= 0)
-            {
-                auto* p = plugin->getParameters()[parameterIndex];
-                p->beginChangeGesture();
-                p->setValueNotifyingHost (normalised);
-                p->endChangeGesture();
-            }
-            if (start == 4 * block)   // a waveshape's voices come from the message thread
+            // One block in, the host moves the parameter, as automation does.
+            if (b == 1)
+                for (auto* p : plugin->getParameters())
+                    if (p->getName (100) == parameterName)
+                    {
+                        p->beginChangeGesture();
+                        p->setValueNotifyingHost (normalised);
+                        p->endChangeGesture();
+                    }
+            if (b == 3)   // a waveshape's voices are installed on the message thread
                 juce::Thread::sleep (150);
 
-            timeline.fillBlock (start, block, midi);
+            midi.clear();
+            for (int note : { 60, 64, 67 })
+            {
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                if (b == releaseBlock)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+            }
             buffer.clear();
             plugin->processBlock (buffer, midi);
             for (int channel = 0; channel < 2; ++channel)
-                output.copyFrom (channel, (int) start, buffer, channel, 0, block);
+                output.copyFrom (channel, b * block, buffer, channel, 0, block);
         }
         return output;
     };
 
-    const auto reference = playWith (-1, 0.0f);
+    const auto reference = playWith ({}, 0.0f);
+    ASSERT_GT (reference.getMagnitude (0, reference.getNumSamples()), 0.01f);
     auto probe = load (rate, block);
     ASSERT_NE (probe, nullptr);
-    setState (*probe, baseFile);
 
-    for (int i = 0; i < probe->getParameters().size(); ++i)
+    // Each stored parameter moved to the far side of its range from the base sound's
+    // value (the test's own reading of the preset, not the host's).
+    juce::ValueTree preset;
+    ASSERT_TRUE (PresetLoader::read (baseFile, preset).wasOk());
+    std::map<juce::String, float> farSide;
+    for (int i = 0; i < ParameterIds::numStoredFloat; ++i)
     {
-        auto* p = probe->getParameters()[i];
-        const float now = p->getValue();
-        const float moved = now < 0.5f ? 1.0f : 0.0f;
-        EXPECT_NE (firstDifference (playWith (i, moved), reference), -1) << p->getName (100) << " moved nothing";
+        const auto& row = floatParameterTable[i];
+        const float v = (float) preset.getChildWithName ("FLOATS")[row.name];
+        farSide[row.name] = (v - row.minValue) / (row.maxValue - row.minValue) < 0.5f ? 1.0f : 0.0f;
+    }
+    for (int i = 0; i < ParameterIds::numStoredInt; ++i)
+    {
+        const auto& row = intParameterTable[i];
+        const float v = (float) (int) preset.getChildWithName ("INTS")[row.name];
+        farSide[row.name] = (v - (float) row.minValue) / (float) (row.maxValue - row.minValue) < 0.5f ? 1.0f : 0.0f;
+    }
+    for (int i = 0; i < ParameterIds::numStoredBool; ++i)
+        farSide[boolParameterTable[i].name] = (int) preset.getChildWithName ("BOOLS")[boolParameterTable[i].name] != 0 ? 0.0f : 1.0f;
+    ASSERT_EQ (farSide.size(), 45u);
+
+    juce::StringArray stored;
+    for (const auto& entry : farSide)
+        stored.add (entry.first);
+
+    for (auto* p : probe->getParameters())
+    {
+        const auto name = p->getName (100);
+        if (! stored.contains (name))
+            continue;
+
+        stored.removeString (name);
+        EXPECT_NE (firstDifference (playWith (name, farSide[name]), reference), -1) << name.toStdString() << " moved nothing";
     }
 
+    EXPECT_TRUE (stored.isEmpty()) << "not host parameters: " << stored.joinIntoString (", ");
     baseFile.deleteFile();
 }
 
