@@ -14,6 +14,7 @@ mkdir -p "$KAV_ARTIFACTS"
 recording="$KAV_ARTIFACTS/jalv.wav"
 rm -f "$recording"
 jalv_pid=""
+rec_pid=""
 trap 'if [ -n "$jalv_pid" ]; then kill $jalv_pid 2>/dev/null; wait $jalv_pid 2>/dev/null; fi' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -31,13 +32,13 @@ done
 echo "$ports" > "$KAV_ARTIFACTS/jalv.ports"
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited: $(cat "$KAV_ARTIFACTS/jalv.log")"
 
-midi_in=$(jack_lsp -t 2>/dev/null | grep -A1 "^$client:" | paste - - | grep "midi" | awk '{print $1}' | head -1)
-mapfile -t outputs < <(jack_lsp -t -p 2>/dev/null | awk -v c="^$client:" '$0 ~ c { port = $1; next } port != "" && /output/ { print port } { if ($0 !~ c && $0 !~ /^\t/) port = "" }' )
-[ -n "$midi_in" ] || fail "no MIDI input port among: $ports"
-
-# Both outputs, from whatever the ports are called.
-outs=$(grep -v "$midi_in" <<<"$ports" | head -2)
-[ "$(grep -c . <<<"$outs")" -eq 2 ] || fail "expected two audio outputs among: $ports"
+# Its JACK ports by type: the event input takes raw MIDI, the two outputs audio.
+types=$(jack_lsp -t 2>/dev/null | awk -v c="$client:" 'index($0, c) == 1 { port = $1; next } port != "" { print port, $0; port = "" }')
+echo "$types" > "$KAV_ARTIFACTS/jalv.ports"
+midi_in=$(awk '/midi/ { print $1 }' <<<"$types" | head -1)
+outs=$(awk '/audio/ { print $1 }' <<<"$types")
+[ -n "$midi_in" ] || fail "no MIDI input port among: $types"
+[ "$(grep -c . <<<"$outs")" -eq 2 ] || fail "expected two audio outputs among: $types"
 
 jack_rec -f "$recording" -d 3 $outs > "$KAV_ARTIFACTS/jack_rec.log" 2>&1 &
 rec_pid=$!
