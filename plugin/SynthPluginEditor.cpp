@@ -22,11 +22,30 @@ SynthPluginEditor::BundleImages::BundleImages()
 
 SynthPluginEditor::SynthPluginEditor (SynthPluginProcessor& processor)
     : juce::AudioProcessorEditor (processor),
-      synth (processor),
-      panel (processor.getEngine(), PluginFolders::preparePresetFolder())
+      synth (processor)
 {
-    addAndMakeVisible (panel);
     setSize (width, height);
+}
+
+SynthPluginEditor::~SynthPluginEditor()
+{
+    stopTimer();
+
+    for (auto* slider : gestureSliders)
+        slider->removeListener (this);
+}
+
+void SynthPluginEditor::parentHierarchyChanged()
+{
+    if (panel == nullptr && (getParentComponent() != nullptr || isOnDesktop()))
+        buildPanel();
+}
+
+void SynthPluginEditor::buildPanel()
+{
+    panel = std::make_unique<SynthUI> (synth.getEngine(), PluginFolders::preparePresetFolder());
+    addAndMakeVisible (*panel);
+    panel->setBounds (getLocalBounds());
 
     // The panel starts from the parameters' defaults and installs the default
     // waveshapes, as the program's does; here it shows the sound the plug-in has.
@@ -47,14 +66,6 @@ SynthPluginEditor::SynthPluginEditor (SynthPluginProcessor& processor)
     startTimerHz (timerHz);
 }
 
-SynthPluginEditor::~SynthPluginEditor()
-{
-    stopTimer();
-
-    for (auto* slider : gestureSliders)
-        slider->removeListener (this);
-}
-
 void SynthPluginEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::white);
@@ -62,12 +73,16 @@ void SynthPluginEditor::paint (juce::Graphics& g)
 
 void SynthPluginEditor::resized()
 {
-    panel.setBounds (getLocalBounds());
+    if (panel != nullptr)
+        panel->setBounds (getLocalBounds());
 }
 
 //==============================================================================
 void SynthPluginEditor::showSound()
 {
+    if (panel == nullptr)
+        return;
+
     for (int slot = 0; slot < HostParameters::count; ++slot)
         showValue (slot, synth.soundValue (slot));
 }
@@ -131,6 +146,9 @@ void SynthPluginEditor::showValue (int slot, float value)
 
 juce::Component* SynthPluginEditor::controlFor (const juce::String& componentId)
 {
+    if (panel == nullptr)
+        return nullptr;
+
     // Every bound control carries its parameter's name as its component ID.
     std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& parent) -> juce::Component*
     {
@@ -146,7 +164,7 @@ juce::Component* SynthPluginEditor::controlFor (const juce::String& componentId)
         return nullptr;
     };
 
-    return search (panel);
+    return search (*panel);
 }
 
 int SynthPluginEditor::slotOf (const juce::Component* control) const

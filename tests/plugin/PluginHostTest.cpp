@@ -452,6 +452,11 @@ TEST_P (PluginHostTest, EditorOpensAndClosesWhileAudioRuns)
     plugin->releaseResources();
     EXPECT_FALSE (badSample);
     EXPECT_GT (blocks.load(), 10);
+
+    // The panel's presets: in the user's data folder, made from the bundle's template.
+    const auto presets = juce::File (environment ("XDG_DATA_HOME")).getChildFile ("KAV_Radudireri/presets");
+    EXPECT_TRUE (presets.getChildFile ("zeroPreset.xml").existsAsFile()) << presets.getFullPathName();
+    EXPECT_TRUE (presets.getChildFile ("preset16.xml").existsAsFile());
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::ValuesIn (formats),
