@@ -381,9 +381,14 @@ bool Audio::getBoolParameterValue (int index, bool useDefault)
 
 void Audio::updateParamatersFromQueue()
 {
+    applyParameterChanges (parameterQueue);
+}
+
+void Audio::applyParameterChanges (ParameterQueue& queue)
+{
     ParameterChange change;
 
-    while (parameterQueue.pop (change))
+    while (queue.pop (change))
     {
         if (change.id == ParameterIds::resetRequest)
         {

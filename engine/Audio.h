@@ -92,6 +92,10 @@ public:
     /** Audio thread: applies every waiting message of parameterQueue. */
     void updateParamatersFromQueue();
 
+    /** Audio thread: applies every waiting message of another queue of the same kind
+        the same way (a plug-in host's changes, which arrive on the audio thread). */
+    void applyParameterChanges (ParameterQueue& queue);
+
     /** Message thread: writes the parameters a preset stores (ParameterIds::numStoredFloat,
         numStoredInt, numStoredBool; 45 in all), each record's target held to its range,
         into snapshotQueue. Moves no record. */

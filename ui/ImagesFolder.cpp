@@ -1,7 +1,24 @@
 #include "ImagesFolder.h"
 
+namespace
+{
+    juce::File& chosenFolder()
+    {
+        static juce::File folder;
+        return folder;
+    }
+}
+
+void ImagesFolder::useFolder (const juce::File& folder)
+{
+    chosenFolder() = folder;
+}
+
 juce::File ImagesFolder::get()
 {
+    if (chosenFolder() != juce::File())
+        return chosenFolder();
+
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
                .getParentDirectory()
                .getParentDirectory()

@@ -11,6 +11,10 @@ public:
     /** The folder, whether or not it exists. */
     static juce::File get();
 
+    /** For a plug-in, whose library sits in a bundle rather than in the staged tree:
+        from now on get() names this folder. Message thread, before a panel is built. */
+    static void useFolder (const juce::File& folder);
+
     /** The picture of that name from the folder; an empty image when the file is
         missing or unreadable, so a button or picture without it simply draws nothing. */
     static juce::Image load (const juce::String& fileName);

@@ -1,0 +1,174 @@
+#include "SynthPluginProcessor.h"
+
+#include "OfflineAudioDevice.h"
+#include "PluginState.h"
+#include "SynthPluginEditor.h"
+#include "engine/ParameterTable.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetValue.h"
+
+namespace
+{
+    constexpr int timerHz = 30;
+
+    bool isWaveshape (int id) { return id >= ParameterIds::oscWaveshape1 && id < ParameterIds::oscWaveshape1 + Audio::numOscillators; }
+
+    int waveshapeSlot (int oscillator) { return HostParameters::slotOf (ParameterIds::oscWaveshape1 + oscillator); }
+}
+
+SynthPluginProcessor::SynthPluginProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    for (auto& request : requestedWaveshape)
+        request.store (-1);
+
+    startTimerHz (timerHz);
+}
+
+SynthPluginProcessor::~SynthPluginProcessor()
+{
+    stopTimer();
+}
+
+bool SynthPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannelSet().isDisabled()
+        && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void SynthPluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // Exactly what a sound card of this rate and block size does when it starts.
+    OfflineAudioDevice device (sampleRate, juce::jmax (1, maximumExpectedSamplesPerBlock));
+    engine.audioDeviceAboutToStart (&device);
+}
+
+void SynthPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    applyHostChanges();
+
+    // The block as the device callback runs it, with the host's MIDI at its positions.
+    engine.processBlock (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), &midi);
+    midi.clear();
+}
+
+void SynthPluginProcessor::applyHostChanges()
+{
+    // A restore counted here has all its messages in parameterQueue already.
+    const auto restores = restoresSent.load (std::memory_order_acquire);
+
+    // The panel's messages first (and a restored session's): a host change made since
+    // is the newer one.
+    engine.updateParamatersFromQueue();
+    adoptPanelChanges();
+    restoresTaken.store (restores, std::memory_order_release);
+
+    hostParameters.takeHostChanges ([this] (const ParameterChange& change)
+    {
+        hostQueue.push (change);
+
+        if (isWaveshape (change.id))
+            requestedWaveshape[(size_t) (change.id - ParameterIds::oscWaveshape1)].store (change.intValue(), std::memory_order_release);
+    });
+
+    engine.applyParameterChanges (hostQueue);
+}
+
+void SynthPluginProcessor::adoptPanelChanges()
+{
+    // Host changes reach the records at once, so a record that disagrees with the exact
+    // value was moved by the panel, a preset or a restored session.
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+    {
+        const float target = HostParameters::engineTarget (engine, slot);
+
+        if (! HostParameters::isSameValue (slot, target, hostParameters.exactValue (slot)))
+            hostParameters.adoptEngineValue (slot, target);
+    }
+}
+
+bool SynthPluginProcessor::restoreIsPending() const noexcept
+{
+    return restoresTaken.load (std::memory_order_acquire) != restoresSent.load (std::memory_order_acquire);
+}
+
+float SynthPluginProcessor::soundValue (int slot) const
+{
+    return restoreIsPending() ? restoredValues[(size_t) slot] : hostParameters.exactValue (slot);
+}
+
+//==============================================================================
+void SynthPluginProcessor::syncWithPanel()
+{
+    installRequestedWaveshapes();
+    hostParameters.reportToHost();
+}
+
+void SynthPluginProcessor::installRequestedWaveshapes()
+{
+    // Only the host's changes ask: the panel's waveshape buttons install their voices
+    // themselves.
+    for (int k = 0; k < Audio::numOscillators; ++k)
+    {
+        const int waveshape = requestedWaveshape[(size_t) k].exchange (-1, std::memory_order_acq_rel);
+
+        if (waveshape >= 0)
+            engine.setWaveshape (k, waveshape);
+    }
+}
+
+void SynthPluginProcessor::reinstallWaveshapes()
+{
+    for (int k = 0; k < Audio::numOscillators; ++k)
+    {
+        engine.setWaveshape (k, (int) soundValue (waveshapeSlot (k)));
+    }
+}
+
+//==============================================================================
+void SynthPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData = PluginState::write ([this] (int parameterId) { return soundValue (HostParameters::slotOf (parameterId)); });
+}
+
+void SynthPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto preset = PluginState::read (data, sizeInBytes);
+
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+    {
+        const int id = HostParameters::idOf (slot);
+        const auto kind = HostParameters::kindOf (slot);
+        const auto group = preset.getChildWithName (kind == floatKind ? "FLOATS" : kind == integerKind ? "INTS" : "BOOLS");
+        const auto& stored = group[juce::Identifier (HostParameters::nameOf (slot))];
+
+        restoredValues[(size_t) slot] = kind == floatKind   ? PresetValue::floatToSend (id, stored)
+                                      : kind == integerKind ? (float) PresetValue::intToSend (id, stored)
+                                                            : (PresetValue::boolToSend (id, stored) ? 1.0f : 0.0f);
+    }
+
+    // Exactly as selecting a preset on the panel, or kav_render's --preset, applies it.
+    PresetFile::sendPreset (engine, preset, PluginState::floatNames(), PluginState::intNames(), PluginState::boolNames());
+    PresetFile::installWaveshapes (engine, preset, PluginState::intNames());
+    restoresSent.fetch_add (1, std::memory_order_acq_rel);
+
+    // The host sees the restored sound at once. The audio thread takes these values
+    // only after the restore's own messages, so they come to it as nothing new and the
+    // engine keeps the exact values the preset sent.
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+        hostParameters.showRestoredValue (slot, restoredValues[(size_t) slot]);
+
+    if (auto* editor = dynamic_cast<SynthPluginEditor*> (getActiveEditor()))
+        editor->showSound();
+}
+
+juce::AudioProcessorEditor* SynthPluginProcessor::createEditor()
+{
+    return new SynthPluginEditor (*this);
+}
+
+// The plug-in client's entry point.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new SynthPluginProcessor();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "HostParameters.h"
+#include "engine/Audio.h"
+#include "engine/ParameterQueue.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The synth as an instrument plug-in: the stand-alone program's engine, opened on no
+    device and driven by the host's audio calls, with the 45 stored parameters as host
+    parameters and the current sound, in the preset file format, as its state.
+
+    Threads: the host's audio thread runs processBlock(); the message thread builds and
+    destroys it, restores state, runs the editor and a 30 Hz timer that tells the host
+    about changes made on the panel and installs waveshapes the host chose (voices are
+    replaced on the message thread only). Host parameters may be set from either. */
+class SynthPluginProcessor : public juce::AudioProcessor,
+                             private juce::Timer
+{
+public:
+    SynthPluginProcessor();
+    ~SynthPluginProcessor() override;
+
+    static constexpr const char* name = "KAV_Radudireri";
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return name; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 5.0; }   // the longest release
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    Audio& getEngine() noexcept { return engine; }
+    HostParameters& getHostParameters() noexcept { return hostParameters; }
+
+    /** Message thread: the current sound's value of slot i. A restored session the
+        audio thread has not taken in yet already counts. */
+    float soundValue (int slot) const;
+
+    /** Message thread: gives every strip the voices of its current waveshape again (the
+        panel installs its defaults when it is built). */
+    void reinstallWaveshapes();
+
+    /** Message thread: one pass of what the timer does, for hosts and tests that call
+        it themselves. */
+    void syncWithPanel();
+
+private:
+    void timerCallback() override { syncWithPanel(); }
+    void applyHostChanges();
+    void adoptPanelChanges();
+    void installRequestedWaveshapes();
+    bool restoreIsPending() const noexcept;
+
+    Audio engine { Audio::Devices::none };
+    HostParameters hostParameters { *this };
+
+    // The host's changes, queued on the audio thread and drained there by the engine's
+    // own code, so they get the same clamps as the panel's. A queue of its own: the
+    // panel's parameterQueue has the message thread as its one writer.
+    ParameterQueue hostQueue;
+
+    // Audio thread -> message thread: a waveshape the host chose for strip k, or -1.
+    std::array<std::atomic<int>, Audio::numOscillators> requestedWaveshape;
+
+    // A restored session travels to the engine through parameterQueue; until the audio
+    // thread has taken it in, the state and the editor use these values.
+    std::array<float, HostParameters::count> restoredValues {};   // message thread
+    std::atomic<unsigned int> restoresSent { 0 };
+    std::atomic<unsigned int> restoresTaken { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthPluginProcessor)
+};

@@ -1,0 +1,425 @@
+// The plug-in's processor driven directly, as a host drives it: its state, its host
+// parameters and the panel's changes in both directions, its output against the
+// engine run on the headless host, and what its processing call does on the audio
+// thread (AudioThreadAudit replaces the allocation and lock functions in this binary).
+
+#include "HostParameters.h"
+#include "OfflineRenderer.h"
+#include "PluginState.h"
+#include "SynthPluginProcessor.h"
+#include "engine/ParameterTable.h"
+#include "engine/SquareSound.h"
+#include "presets/PresetFile.h"
+#include "support/AudioThreadAudit.h"
+#include "support/PresetText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000.0;
+
+    juce::MemoryBlock stateOf (SynthPluginProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    void setState (SynthPluginProcessor& p, const std::string& bytes)
+    {
+        p.setStateInformation (bytes.data(), (int) bytes.size());
+    }
+
+    void setState (SynthPluginProcessor& p, const juce::String& text)
+    {
+        setState (p, text.toStdString());
+    }
+
+    juce::RangedAudioParameter& hostParameter (SynthPluginProcessor& p, const char* name)
+    {
+        return p.getHostParameters().parameter (HostParameters::slotOf (
+            [name]
+            {
+                for (int slot = 0; slot < HostParameters::count; ++slot)
+                    if (std::string (HostParameters::nameOf (slot)) == name)
+                        return HostParameters::idOf (slot);
+                return -1;
+            }()));
+    }
+
+    /** A chord struck at the start and released at `releaseAt`, and the output of
+        blocks of the given sizes in turn, from one processor or one headless engine. */
+    struct Performance
+    {
+        std::vector<int> blockSizes;
+        int totalSamples;
+        int releaseAt;
+
+        juce::MidiBuffer midiFor (int start, int numSamples) const
+        {
+            juce::MidiBuffer midi;
+            for (int note : { 48, 55, 64 })
+            {
+                if (start == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+                if (releaseAt >= start && releaseAt < start + numSamples)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), releaseAt - start);
+            }
+            return midi;
+        }
+
+        template <typename RenderBlock>
+        std::vector<float> play (RenderBlock&& renderBlock) const
+        {
+            std::vector<float> left;
+            for (int start = 0, i = 0; start < totalSamples; ++i)
+            {
+                const int n = std::min (blockSizes[(size_t) i % blockSizes.size()], totalSamples - start);
+                const float* out = renderBlock (n, midiFor (start, n));
+                left.insert (left.end(), out, out + n);
+                start += n;
+            }
+            return left;
+        }
+
+        int largestBlock() const { return *std::max_element (blockSizes.begin(), blockSizes.end()); }
+    };
+
+    std::vector<float> playOnProcessor (SynthPluginProcessor& p, const Performance& performance)
+    {
+        p.prepareToPlay (rate, performance.largestBlock());
+        juce::AudioBuffer<float> buffer (2, performance.largestBlock());
+        return performance.play ([&] (int n, juce::MidiBuffer midi)
+        {
+            buffer.setSize (2, n, false, false, true);
+            p.processBlock (buffer, midi);
+            return buffer.getReadPointer (0);
+        });
+    }
+
+    std::vector<float> playOnHeadlessEngine (const juce::String& presetText, const Performance& performance)
+    {
+        OfflineRenderer renderer (rate, performance.largestBlock());
+        if (presetText.isNotEmpty())
+        {
+            const auto utf8 = presetText.toStdString();
+            const auto preset = PluginState::read (utf8.data(), (int) utf8.size());
+            PresetFile::sendPreset (renderer.getEngine(), preset, PluginState::floatNames(), PluginState::intNames(), PluginState::boolNames());
+            PresetFile::installWaveshapes (renderer.getEngine(), preset, PluginState::intNames());
+        }
+        return performance.play ([&] (int n, juce::MidiBuffer midi)
+        {
+            return renderer.renderBlock (n, midi).getReadPointer (0);
+        });
+    }
+
+    size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+            if (a[i] != b[i])
+                return i;
+        return a.size() == b.size() ? std::string::npos : std::min (a.size(), b.size());
+    }
+
+    // A preset without the noise waveshape or the random order (which draw from the C
+    // library's generator) or latch (timed by the wall clock), so that two runs can
+    // agree sample for sample.
+    juce::String repeatablePresetText()
+    {
+        return testrig::busyPresetText().replace ("oscWaveshape3=\"3\"", "oscWaveshape3=\"0\"")
+                                        .replace ("arpeggiatorPattern=\"3\"", "arpeggiatorPattern=\"1\"")
+                                        .replace ("arpeggiatorLatchState=\"1\"", "arpeggiatorLatchState=\"0\"");
+    }
+}
+
+//==============================================================================
+TEST (PluginSound, EqualsTheHeadlessEngineForAnyBlockSizes)
+{
+    const std::vector<Performance> performances {
+        { { 256 }, 48000, 30000 },
+        { { 1 }, 24000, 12000 },                            // one sample at a time
+        { { 1, 7, 512, 64, 3, 1000, 128 }, 48000, 24000 },  // blocks that change every call
+    };
+
+    for (const auto& performance : performances)
+    {
+        for (const auto& preset : { juce::String(), repeatablePresetText() })
+        {
+            SCOPED_TRACE (juce::String (performance.blockSizes.size()) + " block sizes from " + juce::String (performance.blockSizes[0]) + ", preset: " + juce::String ((int) preset.isNotEmpty()));
+            SynthPluginProcessor processor;
+            if (preset.isNotEmpty())
+                setState (processor, preset);
+
+            const auto plugin = playOnProcessor (processor, performance);
+            const auto engine = playOnHeadlessEngine (preset, performance);
+
+            EXPECT_EQ (firstDifference (plugin, engine), std::string::npos);
+            EXPECT_GT (*std::max_element (plugin.begin(), plugin.end()), 0.01f);
+        }
+    }
+}
+
+//==============================================================================
+TEST (PluginState, IsThePresetFileAndComesBackExactly)
+{
+    SynthPluginProcessor first;
+    setState (first, testrig::busyPresetText().replace ("filterQ=\"4\"", "filterQ=\"3.1415927410125732422\""));
+    const auto saved = stateOf (first);
+
+    EXPECT_TRUE (saved.toString().startsWith ("<?xml"));
+    EXPECT_TRUE (saved.toString().contains ("filterQ=\"3.1415927410125732422\""));
+
+    SynthPluginProcessor second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (stateOf (second), saved);
+
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+        EXPECT_EQ (second.soundValue (slot), first.soundValue (slot)) << HostParameters::nameOf (slot);
+
+    // Once the audio thread has taken it in, the host's parameters show it too.
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    second.prepareToPlay (rate, 64);
+    second.processBlock (buffer, midi);
+    second.syncWithPanel();
+    EXPECT_EQ (stateOf (second), saved);
+    EXPECT_EQ (hostParameter (second, "filterType").getCurrentValueAsText(), "band-pass");
+    EXPECT_EQ (hostParameter (second, "oscWaveshape1").getCurrentValueAsText(), "saw");
+    EXPECT_NEAR (hostParameter (second, "filterCutoff").convertFrom0to1 (hostParameter (second, "filterCutoff").getValue()), 1200.0f, 0.5f);
+}
+
+TEST (PluginState, AnythingButAWholePresetGivesTheDefaultSound)
+{
+    SynthPluginProcessor fresh;
+    const auto defaultState = stateOf (fresh);
+    const auto busy = testrig::busyPresetText();
+
+    const std::vector<std::pair<const char*, juce::String>> states {
+        { "empty", "" },
+        { "truncated", busy.substring (0, busy.length() / 2) },
+        { "a group missing", busy.replace ("<BOOLS", "<NOTBOOLS") },
+        { "a name missing", busy.replace ("filterQ=\"4\"", "") },
+        { "a word for a number", busy.replace ("filterQ=\"4\"", "filterQ=\"loud\"") },
+        { "nan", busy.replace ("filterQ=\"4\"", "filterQ=\"nan\"") },
+        { "1e9 as a whole number", busy.replace ("arpeggiatorBPM=\"180\"", "arpeggiatorBPM=\"1e9\"") },
+        { "deep nesting", juce::String::repeatedString ("<a>", 100000) },
+        { "entity expansion", "<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                              "<KAV_PRESET><FLOATS masterLevel=\"&b;\"/></KAV_PRESET>" },
+    };
+
+    for (const auto& [what, text] : states)
+    {
+        SynthPluginProcessor processor;
+        setState (processor, busy);
+        setState (processor, text);
+        EXPECT_EQ (stateOf (processor), defaultState) << what;
+    }
+
+    for (const auto& bytes : { std::string ("\x01\x02 binary \xff\xfe\0 and on", 20), std::string (1 << 20, '<') })
+    {
+        SynthPluginProcessor processor;
+        setState (processor, bytes);
+        EXPECT_EQ (stateOf (processor), defaultState) << bytes.size() << " bytes";
+    }
+
+    SynthPluginProcessor processor;
+    processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (stateOf (processor), defaultState);
+}
+
+TEST (PluginState, TakesThePresetFilesKavRenderTakes)
+{
+    SynthPluginProcessor fresh;
+    const auto defaultState = stateOf (fresh);
+
+    for (const auto* name : { "arpeggio-up.xml", "swept-bandpass.xml", "fixed-highpass.xml" })
+    {
+        juce::MemoryBlock preset;
+        ASSERT_TRUE (juce::File (KAV_SOURCE_DIR).getChildFile ("tools/golden").getChildFile (name).loadFileAsData (preset));
+        SynthPluginProcessor processor;
+        processor.setStateInformation (preset.getData(), (int) preset.getSize());
+        EXPECT_NE (stateOf (processor), defaultState) << name;
+    }
+}
+
+TEST (PluginState, OutOfRangeValuesAreHeldToTheControlsRanges)
+{
+    SynthPluginProcessor processor;
+    setState (processor, testrig::busyPresetText().replace ("filterCutoff=\"1200\"", "filterCutoff=\"99999\"")
+                                                     .replace ("masterLevel=\"0.8\"", "masterLevel=\"-5\""));
+    const auto text = stateOf (processor).toString();
+    EXPECT_TRUE (text.contains ("filterCutoff=\"20000\"")) << text;
+    EXPECT_TRUE (text.contains ("masterLevel=\"0\"")) << text;
+}
+
+//==============================================================================
+TEST (PluginParameters, AreTheStoredParametersWithThePanelsRanges)
+{
+    SynthPluginProcessor processor;
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ (parameters.size(), HostParameters::count);
+
+    struct Expected { const char* name; float start, end; int steps; bool isBoolean; };
+    for (const auto& e : { Expected { "masterLevel", 0.0f, 3.0f, 0x7fffffff, false },
+                           Expected { "filterCutoff", 20.0f, 20000.0f, 19981, false },
+                           Expected { "arpeggiatorSwing", -100.0f, 100.0f, 201, false },
+                           Expected { "oscWaveshape2", 0.0f, 3.0f, 4, false },
+                           Expected { "filterType", 0.0f, 2.0f, 3, false },
+                           Expected { "beatActive8", 0.0f, 1.0f, 2, true } })
+    {
+        auto& p = hostParameter (processor, e.name);
+        EXPECT_EQ (p.getParameterID(), e.name);
+        EXPECT_EQ (p.getName (100), e.name);
+        EXPECT_EQ (p.getNormalisableRange().start, e.start) << e.name;
+        EXPECT_EQ (p.getNormalisableRange().end, e.end) << e.name;
+        EXPECT_EQ (p.getNumSteps(), e.steps) << e.name;
+        EXPECT_EQ (p.isBoolean(), e.isBoolean) << e.name;
+        EXPECT_TRUE (p.isAutomatable());
+    }
+
+    EXPECT_EQ (hostParameter (processor, "oscWaveshape1").getAllValueStrings(),
+               juce::StringArray ({ "sine", "square", "saw", "noise" }));
+    EXPECT_EQ (hostParameter (processor, "filterType").getAllValueStrings(),
+               juce::StringArray ({ "low-pass", "high-pass", "band-pass" }));
+}
+
+TEST (PluginParameters, AHostChangeReachesTheEngineInOrderAndTheEditorsCount)
+{
+    SynthPluginProcessor processor;
+    auto& engine = processor.getEngine();
+    processor.prepareToPlay (rate, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+
+    auto& cutoff = hostParameter (processor, "filterCutoff");
+    const auto editsBefore = processor.getHostParameters().hostEditCount (HostParameters::slotOf (ParameterIds::filterCutoff));
+
+    // An older panel message and a newer host change to the same parameter: the host wins.
+    engine.parameterQueue.push (ParameterChange::forInt (ParameterIds::filterCutoff, 500));
+    cutoff.setValueNotifyingHost (cutoff.convertTo0to1 (3000.0f));
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (engine.filterCutoff->target.load(), 3000);
+    EXPECT_EQ (processor.getHostParameters().hostEditCount (HostParameters::slotOf (ParameterIds::filterCutoff)), editsBefore + 1);
+
+    // Held to the range the engine keeps, like any message.
+    auto& depth = hostParameter (processor, "filterDepth");
+    depth.setValueNotifyingHost (1.0f);
+    auto& enabled = hostParameter (processor, "oscEnabled2");
+    enabled.setValueNotifyingHost (0.0f);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (engine.filterDepth->target.load(), 1.0f);
+    EXPECT_FALSE (engine.oscEnabled[1]->currentValue());
+}
+
+TEST (PluginParameters, AHostWaveshapeInstallsItsVoicesOnTheMessageThread)
+{
+    SynthPluginProcessor processor;
+    processor.prepareToPlay (rate, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    auto& waveshape = hostParameter (processor, "oscWaveshape3");
+    waveshape.setValueNotifyingHost (waveshape.convertTo0to1 (1.0f));
+    processor.processBlock (buffer, midi);
+    processor.syncWithPanel();
+
+    EXPECT_EQ (processor.getEngine().oscWaveshape[2]->target.load(), 1);
+    EXPECT_NE (dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[2].getSound (0).get()), nullptr);
+}
+
+TEST (PluginParameters, APanelChangeIsReportedToTheHost)
+{
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.push_back ({ index, value }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, float>> changes;
+    } host;
+
+    SynthPluginProcessor processor;
+    processor.addListener (&host);
+    processor.prepareToPlay (rate, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    // What a knob and a switch on the panel send.
+    processor.getEngine().parameterQueue.push (ParameterChange::forFloat (ParameterIds::aRelease, 2.5f));
+    processor.getEngine().parameterQueue.push (ParameterChange::forBool (ParameterIds::arpeggiatorState, true));
+    processor.processBlock (buffer, midi);
+    processor.syncWithPanel();
+
+    const int release = HostParameters::slotOf (ParameterIds::aRelease);
+    const int arpeggiator = HostParameters::slotOf (ParameterIds::arpeggiatorState);
+    EXPECT_EQ (host.changes.size(), 2u);
+    EXPECT_EQ (processor.soundValue (release), 2.5f);
+    EXPECT_NEAR (hostParameter (processor, "aRelease").convertFrom0to1 (hostParameter (processor, "aRelease").getValue()), 2.5f, 1.0e-5f);
+    EXPECT_EQ (hostParameter (processor, "arpeggiatorState").getValue(), 1.0f);
+
+    // The report comes back through the host parameter without moving the engine again.
+    const auto editsBefore = processor.getHostParameters().hostEditCount (release);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (processor.getHostParameters().hostEditCount (release), editsBefore);
+    EXPECT_EQ (processor.getEngine().aRelease->target.load(), 2.5f);
+    EXPECT_EQ (processor.soundValue (arpeggiator), 1.0f);
+
+    processor.removeListener (&host);
+}
+
+//==============================================================================
+TEST (PluginAudioThread, ProcessingAllocatesNothingAndTakesNoLockOfOurs)
+{
+    SynthPluginProcessor processor;
+    setState (processor, repeatablePresetText());
+    processor.prepareToPlay (rate, 4096);
+    auto& engine = processor.getEngine();
+
+    AudioThreadAudit::allowLocksIn (&engine.midiCollector, sizeof (engine.midiCollector));
+    for (auto& synth : engine.synthesisers)
+        AudioThreadAudit::allowLocksIn (static_cast<juce::Synthesiser*> (&synth), sizeof (juce::Synthesiser));
+
+    juce::AudioBuffer<float> buffer (2, 4096);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    auto& cutoff = hostParameter (processor, "filterCutoff");
+    auto& detune = hostParameter (processor, "detuneAmount2");
+
+    // Warm up: the first notes and the preset.
+    for (int note : { 40, 52, 59, 64 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    processor.processBlock (buffer, midi);
+
+    AudioThreadAudit::resetCounts();
+    for (int i = 0; i < 400; ++i)
+    {
+        const int n = std::array<int, 6> { 1, 17, 4096, 256, 3, 1024 }[(size_t) i % 6];
+        buffer.setSize (2, n, false, false, true);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i % 12, (juce::uint8) 90), n / 2);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (i + 6) % 12), n - 1);
+        cutoff.setValueNotifyingHost ((float) (i % 10) / 10.0f);
+        detune.setValueNotifyingHost ((float) (i % 7) / 7.0f);
+
+        AudioThreadAudit::enter();
+        processor.processBlock (buffer, midi);
+        AudioThreadAudit::leave();
+    }
+
+    const auto counts = AudioThreadAudit::read();
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.releases, 0);
+    if (AudioThreadAudit::locksAreCounted())
+    {
+        EXPECT_EQ (counts.otherLocks, 0) << "first at " << counts.firstOtherLock;
+        EXPECT_GT (counts.frameworkLocks, 0);
+    }
+    AudioThreadAudit::forgetAllowedLocks();
+}
