@@ -121,9 +121,11 @@ namespace
         static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::File& midiFile,
                                                 double rate, std::vector<int> blockSizes, juce::int64 totalSamples)
         {
-            MidiTimeline timeline;
-            EXPECT_TRUE (timeline.load (midiFile, rate).wasOk());
+            // The timeline only uses its block size to spread a crowded block over the
+            // next ones; no file here comes near that, so any of the sizes serves.
             const int largest = *std::max_element (blockSizes.begin(), blockSizes.end());
+            MidiTimeline timeline;
+            EXPECT_TRUE (timeline.load (midiFile, rate, largest).wasOk());
             plugin.prepareToPlay (rate, largest);
 
             juce::AudioBuffer<float> output (2, (int) totalSamples);
@@ -254,7 +256,7 @@ TEST_P (PluginHostTest, ChangingBlockSizesPlayAsTheEngineWithTheSameBlocks)
     ASSERT_TRUE (PresetLoader::read (golden ("arpeggio-up.xml"), preset).wasOk());
     PresetLoader::apply (engine.getEngine(), preset);
     MidiTimeline timeline;
-    ASSERT_TRUE (timeline.load (golden ("arpeggio.mid"), rate).wasOk());
+    ASSERT_TRUE (timeline.load (golden ("arpeggio.mid"), rate, *std::max_element (blocks.begin(), blocks.end())).wasOk());
     juce::AudioBuffer<float> expected (2, (int) total);
     juce::MidiBuffer midi;
 

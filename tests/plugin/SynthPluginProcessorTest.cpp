@@ -382,7 +382,6 @@ TEST (PluginAudioThread, ProcessingAllocatesNothingAndTakesNoLockOfOurs)
     processor.prepareToPlay (rate, 4096);
     auto& engine = processor.getEngine();
 
-    AudioThreadAudit::allowLocksIn (&engine.midiCollector, sizeof (engine.midiCollector));
     for (auto& synth : engine.synthesisers)
         AudioThreadAudit::allowLocksIn (static_cast<juce::Synthesiser*> (&synth), sizeof (juce::Synthesiser));
 
