@@ -38,8 +38,7 @@ namespace
 }
 
 PresetSection::PresetSection (Audio& audio)
-    : PresetSection (audio, PresetStates::getPresetFolderFor (
-                                juce::File::getSpecialLocation (juce::File::currentApplicationFile)))
+    : PresetSection (audio, PresetStates::getAppPresetFolder())
 {
 }
 
@@ -150,8 +149,9 @@ void PresetSection::presetClicked (int index)
         const bool saved = presetStates.initPreset (index);
         finishWriteOrInit (index, saved);
 
-        // The lit preset was reset: the engine and the sections follow it at once.
-        if (saved && index == selectedPreset)
+        // The lit preset was reset in memory, saved or not: the engine and the sections
+        // follow it at once, so what plays is what the lit button stands for.
+        if (index == selectedPreset)
         {
             presetStates.selectPreset (index);
             broadcast (presetStates.getCurrentPreset());

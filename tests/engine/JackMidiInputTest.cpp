@@ -101,26 +101,37 @@ TEST (JackMidiInput, WithoutAServerStaysClosedAndPrintsNothing)
     EXPECT_EQ (printed, "");
 }
 
-// Runs only where a JACK server has been started for it (see scripts/with-jack.sh).
-TEST (JackDevice, MidiInputPortPassesShortMessagesOnAsADeviceDoes)
+// Runs only where a JACK server has been started for it (see scripts/with-jack.sh): the
+// synth's MIDI port, and a keyboard of the test's own connected to it.
+class JackMidiPort : public ::testing::Test
 {
-    if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
-        GTEST_SKIP() << "no JACK server started for this run";
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
+            GTEST_SKIP() << "no JACK server started for this run";
+
+        input = std::make_unique<JackMidiInput> (recorder);
+        ASSERT_TRUE (input->isOpen());
+        keyboard = std::make_unique<RtMidiOut> (RtMidi::UNIX_JACK, "kav_test_keyboard");
+        ASSERT_TRUE (connectToTheSynth (*keyboard)) << "no port KAV_Radudireri_MIDI:midi_in";
+    }
 
     MidiRecorder recorder;
-    JackMidiInput input (recorder);
-    ASSERT_TRUE (input.isOpen());
+    std::unique_ptr<JackMidiInput> input;
+    std::unique_ptr<RtMidiOut> keyboard;
+};
 
-    RtMidiOut keyboard (RtMidi::UNIX_JACK, "kav_test_keyboard");
-    ASSERT_TRUE (connectToTheSynth (keyboard)) << "no port KAV_Radudireri_MIDI:midi_in";
+TEST_F (JackMidiPort, PassesShortMessagesOnAsADeviceDoes)
+{
 
     const double sent = juce::Time::getMillisecondCounterHiRes() * 0.001;
     const unsigned char noteOn[] = { 0x90, 69, 100 };
     const unsigned char sysex[] = { 0xf0, 0x7e, 0x7f, 0x06, 0x01, 0xf7 };   // ignored, as JUCE's devices do by default here
     const unsigned char noteOff[] = { 0x80, 69, 0 };
-    keyboard.sendMessage (noteOn, sizeof noteOn);
-    keyboard.sendMessage (sysex, sizeof sysex);
-    keyboard.sendMessage (noteOff, sizeof noteOff);
+    keyboard->sendMessage (noteOn, sizeof noteOn);
+    keyboard->sendMessage (sysex, sizeof sysex);
+    keyboard->sendMessage (noteOff, sizeof noteOff);
 
     const auto received = recorder.waitFor (2, 5000);
     ASSERT_EQ (received.size(), 2u);
@@ -134,17 +145,8 @@ TEST (JackDevice, MidiInputPortPassesShortMessagesOnAsADeviceDoes)
     EXPECT_LT (received[0].getTimeStamp(), sent + 5.0);
 }
 
-TEST (JackDevice, MidiInputPortLosesNothingToASysExThatNeverEnds)
+TEST_F (JackMidiPort, LosesNothingToASysExThatNeverEnds)
 {
-    if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
-        GTEST_SKIP() << "no JACK server started for this run";
-
-    MidiRecorder recorder;
-    JackMidiInput input (recorder);
-    ASSERT_TRUE (input.isOpen());
-
-    RtMidiOut keyboard (RtMidi::UNIX_JACK, "kav_test_keyboard");
-    ASSERT_TRUE (connectToTheSynth (keyboard)) << "no port KAV_Radudireri_MIDI:midi_in";
 
     // Each its own JACK event; the system exclusive message never gets its 0xf7, and a
     // note-on carries data bytes with the top bit set.
@@ -154,7 +156,7 @@ TEST (JackDevice, MidiInputPortLosesNothingToASysExThatNeverEnds)
     };
 
     for (const auto& event : events)
-        keyboard.sendMessage (event.data(), event.size());
+        keyboard->sendMessage (event.data(), event.size());
 
     const auto received = recorder.waitFor (4, 5000);
     std::vector<std::string> passedOn;

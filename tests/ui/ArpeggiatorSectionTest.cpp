@@ -192,7 +192,9 @@ TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
         // Fast steps, so that flashes come every few blocks while sections come and go.
         control<juce::Slider> (*section, "arpeggiatorBPM").setValue (250, juce::sendNotificationSync);
         control<juce::Slider> (*section, "arpeggiatorResolution").setValue (24, juce::sendNotificationSync);
-        pumpMessages (40);
+        // Long enough for a few steps even if the knobs' start-up values arrive after
+        // the fast ones, and for a flash to be still showing when the window is checked.
+        pumpMessages (200);
 
         if (isFlashing (*section))
             ++windowsWithAFlash;

@@ -378,7 +378,8 @@ TEST_F (PanelWithAHandEditedPreset, ShowsWhatTheEnginePlaysAndTellsOnceWhichValu
 
     // Told once, at start, naming the file and each value the defaults replaced.
     ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n");
-    EXPECT_TRUE (told[0].contains (presetFolder.file ("preset1.xml").getFullPathName())) << told[0];
+    EXPECT_TRUE (told[0].contains (presetFolder.folder.getFullPathName())) << told[0];
+    EXPECT_TRUE (told[0].contains ("\npreset1.xml: not numbers")) << told[0];
 
     for (const auto& v : handEditedValues)
         EXPECT_EQ (told[0].contains (juce::String (v.name) + "=\"" + v.text + "\""), v.toldAsNoNumber) << v.name;
