@@ -9,7 +9,7 @@
 class Audio;
 
 /** The window's content: a white 1200 x 700 area holding the synth panel, and the
-    model of the menu bar with its single "File" menu.
+    model of the menu bar with its single "File" menu (audio settings and the panic).
 
     It also holds the window's keyboard focus and plays the computer keyboard into the
     engine's MIDI input; keys a focused child uses (a text box being edited) never
@@ -42,6 +42,11 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     static constexpr int audioPreferencesItemId = 1;
+    static constexpr int allNotesOffItemId = 2;
+
+    /** The panic: stops every sounding note, whatever started it (File > All Notes Off,
+        or Escape while no text box is being edited). */
+    void stopAllNotes();
 
     /** How long a key must stay up before its note stops. */
     static constexpr int keyReleaseSettleMs = 30;
@@ -52,6 +57,7 @@ public:
 private:
     void showAudioSettings();
     void releaseIfFocusLeft();
+    bool handlePanicKey (const juce::KeyPress& key);
 
     Audio& audio;
     SynthUI synthUI;

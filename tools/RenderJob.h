@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class Audio;
 class MidiTimeline;
 class WavOutputFile;
 
@@ -46,6 +47,7 @@ private:
     bool stopRequested() const { return shouldStop != nullptr && shouldStop(); }
     juce::Result interrupted() const;
     juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset);
+    juce::Result applyRequestedProgram (Audio& engine);
     static juce::Result failWith (const juce::File& file, const juce::String& reason);
 
     const RenderOptions options;

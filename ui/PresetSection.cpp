@@ -1,5 +1,7 @@
 #include "PresetSection.h"
 
+#include "engine/Audio.h"
+
 namespace
 {
     constexpr int presetRadioGroup = 1;
@@ -30,17 +32,21 @@ PresetSection::PresetSection (Audio& audio)
 {
 }
 
-PresetSection::PresetSection (Audio& audio, const juce::File& presetFolder)
-    : presetStates (audio, presetFolder)
+PresetSection::PresetSection (Audio& a, const juce::File& presetFolder)
+    : audio (a), presetStates (a, presetFolder)
 {
     showProblem = showMessageBox;
     addPresetButtons();
     addModeButtons();
     addLabels();
     tellLoadProblemsOnceRunning();
+    startTimer (programChangePollMs);
 }
 
-PresetSection::~PresetSection() = default;
+PresetSection::~PresetSection()
+{
+    stopTimer();
+}
 
 void PresetSection::addPresetButtons()
 {
@@ -145,6 +151,21 @@ void PresetSection::presetClicked (int index)
             broadcast (presetStates.getCurrentPreset());
         }
     }
+}
+
+void PresetSection::timerCallback()
+{
+    selectFromProgramChange (audio.takeRequestedProgram());
+}
+
+void PresetSection::selectFromProgramChange (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numBanks * presetsPerBank))
+        return;
+
+    // The mode stays as it is: a program change in WRITE mode must not overwrite a preset.
+    buttonFor (index).setToggleState (true, juce::dontSendNotification);
+    selectAndBroadcast (index);
 }
 
 void PresetSection::selectAndBroadcast (int index)
