@@ -15,6 +15,7 @@ MainContentComponent::MainContentComponent (Audio& a, const juce::File& presetFo
     setSize (1200, 700);
     addAndMakeVisible (synthUI);
     addChildComponent (deviceNotice);   // shows itself when there is something to say
+    showVelocityChanges();
     setWantsKeyboardFocus (true);
 }
 
@@ -32,6 +33,13 @@ void MainContentComponent::resized()
 {
     synthUI.setBounds (0, 0, getWidth(), getHeight());
     deviceNotice.setBounds (getLocalBounds().removeFromBottom (AudioDeviceNotice::height));
+    velocityNotice.setBounds (getWidth() - VelocityNotice::width - 10, 10, VelocityNotice::width, VelocityNotice::height);
+}
+
+void MainContentComponent::showVelocityChanges()
+{
+    addChildComponent (velocityNotice);
+    computerKeyboard.onVelocityChange = [this] (int velocity) { velocityNotice.show (velocity); };
 }
 
 bool MainContentComponent::keyPressed (const juce::KeyPress& key)

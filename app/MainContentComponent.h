@@ -2,6 +2,7 @@
 
 #include "AudioDeviceNotice.h"
 #include "ComputerKeyboard.h"
+#include "VelocityNotice.h"
 #include "ui/SynthUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -58,11 +59,13 @@ private:
     void showAudioSettings();
     void releaseIfFocusLeft();
     bool handlePanicKey (const juce::KeyPress& key);
+    void showVelocityChanges();
 
     Audio& audio;
     SynthUI synthUI;
     ComputerKeyboard computerKeyboard;
     AudioDeviceNotice deviceNotice;
+    VelocityNotice velocityNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

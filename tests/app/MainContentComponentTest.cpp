@@ -226,6 +226,25 @@ TEST_F (ContentFixture, EscapeAndAllNotesOffStopNotesThatNeverGotTheirRelease)
     content.removeFromDesktop();
 }
 
+TEST_F (ContentFixture, AVelocityChangeShowsForAMoment)
+{
+    VelocityNotice* notice = nullptr;
+    for (auto* child : content.getChildren())
+        if (auto* n = dynamic_cast<VelocityNotice*> (child))
+            notice = n;
+
+    ASSERT_NE (notice, nullptr);
+    EXPECT_FALSE (notice->isVisible());
+
+    ASSERT_TRUE (content.keyPressed (juce::KeyPress ('v')));
+    EXPECT_TRUE (notice->isVisible());
+    EXPECT_EQ (notice->getText(), "Velocity 109");
+    EXPECT_TRUE (content.getLocalBounds().contains (notice->getBounds()));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (VelocityNotice::shownMs + 300);
+    EXPECT_FALSE (notice->isVisible());
+}
+
 TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)
 {
     Audio audio { Audio::Devices::none };
