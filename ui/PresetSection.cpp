@@ -1,7 +1,5 @@
 #include "PresetSection.h"
 
-#include "engine/Audio.h"
-
 namespace
 {
     constexpr int presetRadioGroup = 1;
@@ -32,21 +30,17 @@ PresetSection::PresetSection (Audio& audio)
 {
 }
 
-PresetSection::PresetSection (Audio& a, const juce::File& presetFolder)
-    : audio (a), presetStates (a, presetFolder)
+PresetSection::PresetSection (Audio& audio, const juce::File& presetFolder)
+    : presetStates (audio, presetFolder)
 {
     showProblem = showMessageBox;
     addPresetButtons();
     addModeButtons();
     addLabels();
     tellLoadProblemsOnceRunning();
-    startTimer (programChangePollMs);
 }
 
-PresetSection::~PresetSection()
-{
-    stopTimer();
-}
+PresetSection::~PresetSection() = default;
 
 void PresetSection::addPresetButtons()
 {
@@ -151,11 +145,6 @@ void PresetSection::presetClicked (int index)
             broadcast (presetStates.getCurrentPreset());
         }
     }
-}
-
-void PresetSection::timerCallback()
-{
-    selectFromProgramChange (audio.takeRequestedProgram());
 }
 
 void PresetSection::selectFromProgramChange (int index)

@@ -9,12 +9,9 @@ class Audio;
 
 /** The preset bank: sixteen preset buttons in two banks and the SELECT, WRITE and
     INIT modes. Owns the preset store, and passes a selected preset on to every
-    section registered as a listener. A MIDI program change 0 to 15 selects A1 to B8
-    as a click in SELECT mode would: the engine only notes the number, and a timer
-    here picks it up. Message thread only. */
+    section registered as a listener. Message thread only. */
 class PresetSection : public juce::Component,
-                      public juce::Button::Listener,
-                      private juce::Timer
+                      public juce::Button::Listener
 {
 public:
     /** A panel section that brings its controls in line with a selected preset. */
@@ -44,18 +41,15 @@ public:
         asynchronous message box, so nothing waits on it; tests put their own here. */
     std::function<void (const juce::String& title, const juce::String& message)> showProblem;
 
-    /** Selects preset `index` (0..15) whatever the mode, as a click in SELECT mode does:
-        its button lights, the engine and the sections receive it. Other numbers do nothing. */
+    /** A MIDI program change: selects preset `index` (0..15) whatever the mode, as a
+        click in SELECT mode does: its button lights, the engine and the sections receive
+        it. Other numbers do nothing. */
     void selectFromProgramChange (int index);
 
     static constexpr int presetsPerBank = 8;
     static constexpr int numBanks = 2;
 
-    /** How often the engine is asked for a program change. */
-    static constexpr int programChangePollMs = 20;
-
 private:
-    void timerCallback() override;
     void addPresetButtons();
     void addModeButtons();
     void addLabels();
@@ -70,7 +64,6 @@ private:
     LEDButton& buttonFor (int index);
     int indexOf (const juce::Button* button);
 
-    Audio& audio;
     juce::Label numberLabels[presetsPerBank];
     juce::Label bankLabels[numBanks];
     juce::Label selectLabel { {}, "SELECT" };

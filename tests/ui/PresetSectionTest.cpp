@@ -402,7 +402,7 @@ TEST_F (PresetSectionFixture, AProgramChangeSelectsAsAClickInSelectModeDoes)
         juce::MidiBuffer midi;
         midi.addEvent (c.message, 10);
         audio.processBlock (output.getArrayOfWritePointers(), 2, 64, &midi);
-        pump (5 * PresetSection::programChangePollMs);
+        section->selectFromProgramChange (audio.takeRequestedProgram());
 
         EXPECT_EQ (litPresets(), c.lit) << c.name;
         EXPECT_EQ (presetFile (5).loadFileAsString(), fileBefore) << c.name << ": nothing written";
