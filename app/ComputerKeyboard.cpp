@@ -14,6 +14,8 @@ namespace
 
     constexpr int octaveDownKey = 'Z';
     constexpr int octaveUpKey = 'X';
+    constexpr int velocityDownKey = 'C';
+    constexpr int velocityUpKey = 'V';
 }
 
 ComputerKeyboard::ComputerKeyboard (juce::MidiInputCallback& d)
@@ -45,9 +47,10 @@ bool ComputerKeyboard::keyPressed (int keyCode)
 {
     const int key = normalise (keyCode);
     const bool isOctaveKey = key == octaveDownKey || key == octaveUpKey;
+    const bool isVelocityKey = key == velocityDownKey || key == velocityUpKey;
     const int note = noteForKey (key);
 
-    if (! isOctaveKey && note == noNote)
+    if (! isOctaveKey && ! isVelocityKey && note == noNote)
         return false;
 
     // Key repeat: the key is down already, so nothing starts again.
@@ -61,13 +64,28 @@ bool ComputerKeyboard::keyPressed (int keyCode)
         return true;
     }
 
+    if (isVelocityKey)
+    {
+        heldKeys[key] = noNote;
+        stepVelocity (key == velocityUpKey ? 1 : -1);
+        return true;
+    }
+
     // After an octave change two keys can name one note; it starts once.
     if (! isNoteHeld (note))
-        send (juce::MidiMessage::noteOn (channel, note, velocity));
+        send (juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity));
 
     heldKeys[key] = note;
 
     return true;
+}
+
+void ComputerKeyboard::stepVelocity (int steps)
+{
+    velocity = juce::jlimit (1, 127, velocity + steps * velocityStep);
+
+    if (onVelocityChange != nullptr)
+        onVelocityChange (velocity);
 }
 
 void ComputerKeyboard::releaseKeysNotDown (const std::function<bool (int)>& isKeyDown)

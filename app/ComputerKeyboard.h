@@ -7,11 +7,11 @@
 
 /** Plays notes from the computer keyboard as a MIDI keyboard would: the home row
     A S D F G H J K L gives the white keys from C4, the row above (W E T Y U O P) the
-    black keys between them, Z and X move the octave down and up.
+    black keys between them, Z and X move the octave down and up, C and V the velocity.
 
     Pure logic with no window behind it: the owner passes key presses in, and asks it
     to release keys that are no longer down. Notes go to `destination` exactly as a
-    MIDI device's messages do (velocity 100, channel 1), so everything behind the
+    MIDI device's messages do (channel 1, velocity 100 until C or V changes it), so everything behind the
     engine's MIDI input treats them alike. */
 class ComputerKeyboard
 {
@@ -31,13 +31,18 @@ public:
 
     bool isHeld (int keyCode) const;
     int getOctave() const noexcept { return octave; }
+    int getVelocity() const noexcept { return velocity; }
+
+    /** Told the new velocity each time C or V changes it. */
+    std::function<void (int velocity)> onVelocityChange;
 
     /** The note a key plays at the current octave, or -1 for a key that plays none. */
     int noteForKey (int keyCode) const;
 
     static constexpr int lowestOctave = -5;   // the row's C at note 0
     static constexpr int highestOctave = 4;   // the row's top D# at note 123
-    static constexpr juce::uint8 velocity = 100;
+    static constexpr int defaultVelocity = 100;
+    static constexpr int velocityStep = 9;     // from 100, 11 steps reach 1 and 3 reach 127
     static constexpr int channel = 1;
 
 private:
@@ -47,8 +52,11 @@ private:
     void send (const juce::MidiMessage& message);
 
     juce::MidiInputCallback& destination;
+    void stepVelocity (int steps);
+
     int octave = 0;
-    std::map<int, int> heldKeys;   // key -> the note it started, or -1 for Z and X
+    int velocity = defaultVelocity;
+    std::map<int, int> heldKeys;   // key -> the note it started, or -1 for Z, X, C and V
 
     JUCE_DECLARE_NON_COPYABLE (ComputerKeyboard)
 };

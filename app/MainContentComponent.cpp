@@ -15,6 +15,7 @@ MainContentComponent::MainContentComponent (Audio& a, const juce::File& presetFo
     setSize (1200, 700);
     addAndMakeVisible (synthUI);
     addChildComponent (deviceNotice);   // shows itself when there is something to say
+    showVelocityChanges();
     setWantsKeyboardFocus (true);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
@@ -34,16 +35,44 @@ void MainContentComponent::resized()
 {
     synthUI.setBounds (0, 0, getWidth(), getHeight());
     deviceNotice.setBounds (getLocalBounds().removeFromBottom (AudioDeviceNotice::height));
+    velocityNotice.setBounds (getWidth() - VelocityNotice::width - 10, 10, VelocityNotice::width, VelocityNotice::height);
+}
+
+void MainContentComponent::showVelocityChanges()
+{
+    addChildComponent (velocityNotice);
+    computerKeyboard.onVelocityChange = [this] (int velocity) { velocityNotice.show (velocity); };
 }
 
 bool MainContentComponent::keyPressed (const juce::KeyPress& key)
 {
+    if (handlePanicKey (key))
+        return true;
+
     // Shortcuts with Ctrl or Alt are not notes.
     const auto modifiers = key.getModifiers();
     if (modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
         return false;
 
     return computerKeyboard.keyPressed (key.getKeyCode());
+}
+
+bool MainContentComponent::handlePanicKey (const juce::KeyPress& key)
+{
+    // A text box being edited takes Escape itself, and a dialog takes the keys while it
+    // is open; so Escape that arrives here was meant for the synth.
+    if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+        return false;
+
+    stopAllNotes();
+    return true;
+}
+
+void MainContentComponent::stopAllNotes()
+{
+    // The computer keyboard's own keys first, so that it does not count them as held.
+    computerKeyboard.releaseAll();
+    audio.requestAllNotesOff();
 }
 
 bool MainContentComponent::keyStateChanged (bool)
@@ -109,15 +138,23 @@ juce::PopupMenu MainContentComponent::getMenuForIndex (int topLevelMenuIndex, co
     juce::PopupMenu menu;
 
     if (topLevelMenuIndex == 0)
+    {
         menu.addItem (audioPreferencesItemId, "Audio Prefrences", true, false);
+        menu.addItem (allNotesOffItemId, "All Notes Off", true, false);
+    }
 
     return menu;
 }
 
 void MainContentComponent::menuItemSelected (int menuItemID, int topLevelMenuIndex)
 {
-    if (topLevelMenuIndex == 0 && menuItemID == audioPreferencesItemId)
+    if (topLevelMenuIndex != 0)
+        return;
+
+    if (menuItemID == audioPreferencesItemId)
         showAudioSettings();
+    else if (menuItemID == allNotesOffItemId)
+        stopAllNotes();
 }
 
 std::unique_ptr<juce::Component> MainContentComponent::createAudioSettingsComponent()

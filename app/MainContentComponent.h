@@ -2,6 +2,7 @@
 
 #include "AudioDeviceNotice.h"
 #include "ComputerKeyboard.h"
+#include "VelocityNotice.h"
 #include "ui/SynthUI.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,7 @@
 class Audio;
 
 /** The window's content: a white 1200 x 700 area holding the synth panel, and the
-    model of the menu bar with its single "File" menu.
+    model of the menu bar with its single "File" menu (audio settings and the panic).
 
     It also holds the window's keyboard focus and plays the computer keyboard into the
     engine's MIDI input; keys a focused child uses (a text box being edited) never
@@ -45,6 +46,11 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     static constexpr int audioPreferencesItemId = 1;
+    static constexpr int allNotesOffItemId = 2;
+
+    /** The panic: stops every sounding note, whatever started it (File > All Notes Off,
+        or Escape while no text box is being edited). */
+    void stopAllNotes();
 
     /** How long a key must stay up before its note stops. */
     static constexpr int keyReleaseSettleMs = 30;
@@ -56,11 +62,14 @@ private:
     void showAudioSettings();
     void releaseIfFocusLeft();
     void globalFocusChanged (juce::Component* focusedComponent) override;
+    bool handlePanicKey (const juce::KeyPress& key);
+    void showVelocityChanges();
 
     Audio& audio;
     SynthUI synthUI;
     ComputerKeyboard computerKeyboard;
     AudioDeviceNotice deviceNotice;
+    VelocityNotice velocityNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
 };

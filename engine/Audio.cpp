@@ -223,6 +223,11 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
     if (extraMidi != nullptr)
         blockMidi.addEvents (*extraMidi, 0, -1, 0);
 
+    recordProgramChange();
+
+    if (allNotesOffRequested.exchange (false, std::memory_order_acq_rel))
+        stopAllNotes();
+
     const bool arpeggiatorOn = arpeggiatorState->currentValue();
 
     if (arpeggiatorOn && ! arpeggiatorWasOn)
@@ -265,8 +270,35 @@ void Audio::releaseKeyboardNotes()
     // From now on the arpeggiator takes every key, note-offs included, so a note the
     // keyboard started before would never hear its key go up. It is released here, with
     // its normal release, as the arpeggiator's own notes are when it is switched off.
+    // A pedal held down now would stay down for good: its release goes to the
+    // arpeggiator too, and would keep the arpeggiator's notes from ever stopping.
     for (auto& synth : synthesisers)
+    {
         synth.releaseSoundingVoices();
+        synth.releasePedals();
+    }
+}
+
+void Audio::recordProgramChange()
+{
+    // Raw bytes: a MidiMessage copy of a long message could allocate.
+    for (const auto event : blockMidi)
+        if (event.numBytes >= 2 && (event.data[0] & 0xf0) == 0xc0 && event.data[1] < numPrograms)
+            requestedProgram.store (event.data[1], std::memory_order_release);
+}
+
+void Audio::stopAllNotes()
+{
+    // Before the arpeggiator runs: it clears its tables at the start of its next call,
+    // then takes this block's keys afresh. Its notes need no note-offs of their own,
+    // as every voice is released here, switched-off strips included.
+    arpeggiator.reset();
+
+    for (auto& synth : synthesisers)
+    {
+        synth.releasePedals();
+        synth.releaseSoundingVoices();
+    }
 }
 
 void Audio::applyMasterLevel (juce::AudioBuffer<float>& buffer)

@@ -69,6 +69,21 @@ public:
         closingFadeSeconds, and stays silent. */
     void fadeOutOutput() noexcept { closingFadeRequested.store (true, std::memory_order_release); }
 
+    /** Any thread (the panel's panic: Escape, File > All Notes Off). At the start of the
+        next block every voice of every strip goes into its release, the sustain and
+        sostenuto pedals of every channel count as up and the arpeggiator forgets its
+        held, latched and sounding notes. MIDI that arrives in that block plays as usual. */
+    void requestAllNotesOff() noexcept { allNotesOffRequested.store (true, std::memory_order_release); }
+
+    /** The message thread (or the offline renderer between blocks): the preset 0..15
+        that a MIDI program change asked for since the last call, or -1 for none. The
+        audio thread only records the program number, the last in a block winning;
+        program numbers from 16 up and bank selects are ignored. Selecting the preset
+        is the caller's business, as it means files and widgets. */
+    int takeRequestedProgram() noexcept { return requestedProgram.exchange (-1, std::memory_order_acq_rel); }
+
+    static constexpr int numPrograms = 16;
+
     /** True once the audio callback has rendered that fade to its end. */
     bool hasFadedOut() const noexcept { return closingFadeDone.load (std::memory_order_acquire); }
 
@@ -162,6 +177,8 @@ private:
     void installVoices (int oscillator, int waveshape);
     void takeArrivedMidi (int numSamples);
     void releaseKeyboardNotes();
+    void stopAllNotes();
+    void recordProgramChange();
     void applyMasterLevel (juce::AudioBuffer<float>& buffer);
     void applyClosingFade (juce::AudioBuffer<float>& buffer);
     void waitForClosingFade (juce::AudioIODevice& device);
@@ -174,6 +191,8 @@ private:
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
     bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
 
+    std::atomic<bool> allNotesOffRequested { false };
+    std::atomic<int> requestedProgram { -1 };
     std::atomic<bool> closingFadeRequested { false };
     std::atomic<bool> closingFadeDone { false };
     int closingFadeLength = 0;   // audio thread: samples, fixed when the fade begins

@@ -229,6 +229,17 @@ juce::SynthesiserVoice* OscillatorSynthesiser::findVoiceToSteal (juce::Synthesis
     return top != nullptr ? top : low;
 }
 
+void OscillatorSynthesiser::releasePedals()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        handleSustainPedal (channel, false);
+        handleSostenutoPedal (channel, false);
+    }
+}
+
 void OscillatorSynthesiser::releaseSoundingVoices()
 {
     const juce::ScopedLock sl (lock);

@@ -43,6 +43,11 @@ public:
         unlike allNotesOff(), voices that play nothing are left alone. */
     void releaseSoundingVoices();
 
+    /** Audio thread. Lets go of the sustain and sostenuto pedals on every channel, as
+        if each had been released: voices they held whose keys are up go into their
+        release, and later notes are not held until a pedal goes down again. */
+    void releasePedals();
+
     /** Message thread. Installs the given voices and sound (taking ownership) in place
         of the old ones under the synthesiser's lock, in one step. Build them before
         calling, so the lock is held only for the swap.

@@ -34,12 +34,15 @@ led()
 led redDotOff.png "#8a1a14" "#3c0504" "#2a2a2a" "none" "#ffffff30"
 led redDotOn.png  "#ffb09a" "#e01008" "#2a2a2a" "#ff202060" "#ffffffb0"
 
-# --- Square push button: 64 x 64, raised when inactive, pressed in when active.
+# --- Square push button: 64 x 64. Off is a dark, unlit key standing up; on is the
+# same key pressed in and lit from inside, with a red glow around it, so the state
+# reads at a glance: lit is on, dark is off.
 square()
 {
-    local name="$1" top="$2" bottom="$3" light="$4" dark="$5" inset="$6"
+    local name="$1" top="$2" bottom="$3" light="$4" dark="$5" inset="$6" glow="$7"
     local a=$((6 + inset)) b=$((57 - inset))
     convert -size 64x64 xc:none \
+        -fill "$glow" -draw "roundrectangle 1,1 62,62 10,10" -channel A -blur 0x3 +channel \
         -fill "#00000050" -draw "roundrectangle $((a + 2)),$((a + 3)) $((b + 2)),$((b + 3)) 7,7" -blur 0x1.5 \
         -fill "$dark" -draw "roundrectangle $a,$a $b,$b 7,7" \
         -fill "$light" -draw "roundrectangle $a,$a $((b - 2)),$((b - 2)) 7,7" \
@@ -49,8 +52,8 @@ square()
         -compose Over -composite \
         $(png) "$out/$name"
 }
-square redButtonSquareInactive.png "#f04a3c" "#a81810" "#ff8c80" "#5a0804" 0
-square redButtonSquareActive.png   "#a0140c" "#d8342a" "#4a0604" "#ff7468" 2
+square redButtonSquareInactive.png "#4a2420" "#2a1210" "#6a4440" "#140606" 0 "none"
+square redButtonSquareActive.png   "#ffb090" "#f02818" "#ffd8c8" "#7a0804" 1 "#ff3020a0"
 
 # --- Waveshapes: 80 x 60, one period in dark grey over a light ground with a faint axis.
 ground="#f1f0ea"; axis="#c8c6bc"; ink="#2b2b2b"

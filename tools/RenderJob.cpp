@@ -130,6 +130,9 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
         if (! output.write (renderer.renderBlock (numSamples, blockMidi), numSamples))
             return failWith (options.outputFile, "could not be written completely (is the disk full?)");
 
+        if (const auto applied = applyRequestedProgram (renderer.getEngine()); applied.failed())
+            return applied;
+
         if (onProgress != nullptr)
             onProgress ((double) (start + numSamples) / (double) totalSamples);
     }
@@ -147,6 +150,26 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
 
     summary.renderedSeconds = (double) totalSamples / sampleRate;
     summary.peakLevel = renderer.getPeakLevel();
+    return juce::Result::ok();
+}
+
+juce::Result RenderJob::applyRequestedProgram (Audio& engine)
+{
+    // As in the app, the engine only notes the program; the preset is read and applied
+    // here, between blocks, so it takes effect from the next block on.
+    const int program = engine.takeRequestedProgram();
+
+    if (program < 0 || ! options.hasProgramFolder())
+        return juce::Result::ok();
+
+    const auto file = options.programFolder.getChildFile ("preset" + juce::String (program + 1) + ".xml");
+    juce::ValueTree preset;
+    const auto read = PresetLoader::read (file, preset);
+
+    if (read.failed())
+        return failWith (file, "program change " + juce::String (program) + ": " + read.getErrorMessage());
+
+    PresetLoader::apply (engine, preset);
     return juce::Result::ok();
 }
 

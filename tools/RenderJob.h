@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class Audio;
 class MidiTimeline;
 class WavOutputFile;
 
@@ -47,6 +48,7 @@ private:
     juce::Result interrupted() const;
     juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
                              juce::int64 totalSamples);
+    juce::Result applyRequestedProgram (Audio& engine);
     static juce::Result failWith (const juce::File& file, const juce::String& reason);
 
     const RenderOptions options;

@@ -72,12 +72,12 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
 
 juce::Result RenderOptions::readOption (const juce::String& name, const juce::String& value)
 {
-    if (name == "--midi" || name == "--out" || name == "--preset")
+    if (name == "--midi" || name == "--out" || name == "--preset" || name == "--programs")
     {
         if (value.isEmpty())
-            return juce::Result::fail (name + " needs a file name");
+            return juce::Result::fail (name + (name == "--programs" ? " needs a folder name" : " needs a file name"));
 
-        auto& file = name == "--midi" ? midiFile : name == "--out" ? outputFile : presetFile;
+        auto& file = name == "--midi" ? midiFile : name == "--out" ? outputFile : name == "--preset" ? presetFile : programFolder;
         file = fileFromArgument (value);
         return juce::Result::ok();
     }
@@ -112,11 +112,13 @@ juce::Result RenderOptions::readOption (const juce::String& name, const juce::St
 
 juce::String RenderOptions::usage()
 {
-    return "usage: kav_render --midi in.mid --out out.wav [--preset file.xml] [--rate 44100] [--block 512] [--tail 2]\n"
-           "                  [--max-length 7200]\n"
+    return "usage: kav_render --midi in.mid --out out.wav [--preset file.xml] [--programs folder] [--rate 44100] [--block 512]\n"
+           "                  [--tail 2] [--max-length 7200]\n"
            "  --midi    Standard MIDI File to play (all tracks, tempo map honoured)\n"
            "  --out     WAV file to write: stereo, 32-bit float\n"
            "  --preset  preset file to apply before the first note (default: the engine's defaults)\n"
+           "  --programs  preset folder: a program change 0..15 applies its preset1.xml..preset16.xml\n"
+           "            from the next block (default: program changes are ignored)\n"
            "  --rate    sample rate in Hz, 8000..384000 (default 44100)\n"
            "  --block   audio block size in samples, 16..8192 (default 512)\n"
            "  --tail    seconds rendered after the last MIDI event, 0..3600 (default 2)\n"

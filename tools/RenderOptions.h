@@ -22,6 +22,7 @@ public:
     juce::File midiFile;
     juce::File outputFile;
     juce::File presetFile;          ///< juce::File() when no preset was asked for
+    juce::File programFolder;       ///< where program changes find their presets; juce::File() ignores them
     int sampleRate = 44100;
     int blockSize = 512;
     double tailSeconds = 2.0;
@@ -29,6 +30,7 @@ public:
     bool helpRequested = false;
 
     bool hasPreset() const { return presetFile != juce::File(); }
+    bool hasProgramFolder() const { return programFolder != juce::File(); }
 
 private:
     juce::Result readOption (const juce::String& name, const juce::String& value);

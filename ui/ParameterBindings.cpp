@@ -172,6 +172,9 @@ void ParameterBindings::setRangeAndDefault (juce::Slider& slider, double interva
 {
     slider.setRange (shownRange (&slider), interval);
     slider.setValue (shownDefault (&slider), juce::sendNotificationAsync);
+
+    // A double-click brings the control home; the change goes out like any other move.
+    slider.setDoubleClickReturnValue (true, shownDefault (&slider));
 }
 
 //==============================================================================

@@ -63,7 +63,7 @@ public:
     /** Gives a bound slider the range and the default of its parameter from the
         parameter table, both times the row's scale, with the control's own step; the
         default is set with an asynchronous notification, so a slider it moved sends it
-        once the message loop runs. */
+        once the message loop runs. A double-click returns the slider to that default. */
     void setRangeAndDefault (juce::Slider& slider, double interval) const;
 
     /** The range a bound control shows: its parameter's range times the row's scale. */

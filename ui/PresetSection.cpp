@@ -159,6 +159,16 @@ void PresetSection::presetClicked (int index)
     }
 }
 
+void PresetSection::selectFromProgramChange (int index)
+{
+    if (! juce::isPositiveAndBelow (index, numBanks * presetsPerBank))
+        return;
+
+    // The mode stays as it is: a program change in WRITE mode must not overwrite a preset.
+    buttonFor (index).setToggleState (true, juce::dontSendNotification);
+    selectAndBroadcast (index);
+}
+
 void PresetSection::selectAndBroadcast (int index)
 {
     presetStates.selectPreset (index);

@@ -41,6 +41,11 @@ public:
         asynchronous message box, so nothing waits on it; tests put their own here. */
     std::function<void (const juce::String& title, const juce::String& message)> showProblem;
 
+    /** A MIDI program change: selects preset `index` (0..15) whatever the mode, as a
+        click in SELECT mode does: its button lights, the engine and the sections receive
+        it. Other numbers do nothing. */
+    void selectFromProgramChange (int index);
+
     static constexpr int presetsPerBank = 8;
     static constexpr int numBanks = 2;
 

@@ -27,7 +27,9 @@ SynthUI::SynthUI (Audio& audio, const juce::File& presetFolder)
       amplitudeEnvelopeSection (engine, amplitudeEnvelope, presetSection),
       filterEnvelopeSection (engine, filterEnvelope, presetSection),
       masterLevelSection (engine, presetSection),
-      arpeggiatorSection (engine, presetSection)
+      arpeggiatorSection (engine, presetSection),
+      programChanges ([this] { return engine.takeRequestedProgram(); },
+                      [this] (int program) { presetSection.selectFromProgramChange (program); })
 {
     // Back to front: the captions come last so that they stay on top.
     for (auto& oscillatorSection : oscillatorSections)

@@ -6,6 +6,7 @@
 #include "ui/MasterLevelSection.h"
 #include "ui/OscillatorSection.h"
 #include "ui/PresetSection.h"
+#include "ui/ProgramChangePoller.h"
 #include "ui/TitleSection.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,6 +47,7 @@ private:
     juce::Label octShiftLabel { {}, "OCT SHIFT" };
     juce::Label detuneLabel { {}, "DETUNE" };
     juce::Label levelLabel { {}, "LEVEL" };
+    ProgramChangePoller programChanges;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthUI)
 };

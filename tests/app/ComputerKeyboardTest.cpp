@@ -171,3 +171,42 @@ TEST_F (ComputerKeyboardTest, ReleaseAllStopsEveryHeldNoteOnce)
     keyboard.releaseAll();
     EXPECT_TRUE (midi.take().empty());
 }
+
+TEST_F (ComputerKeyboardTest, CAndVStepTheVelocityOfLaterNotesWithinOneTo127)
+{
+    struct Case { const char* name; int downTaps; int upTaps; int velocity; };
+
+    // Taps of C, then of V, from a fresh keyboard; then the velocity H plays with.
+    const Case cases[] {
+        { "untouched", 0, 0, 100 },
+        { "one step down", 1, 0, 91 },
+        { "eleven steps down reach 1", 11, 0, 1 },
+        { "further down stays at 1", 20, 0, 1 },
+        { "three steps up reach 127", 0, 3, 127 },
+        { "further up stays at 127", 0, 10, 127 },
+        { "up again from the bottom", 20, 1, 10 },
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiRecorder recorder;
+        ComputerKeyboard fresh { recorder };
+        std::vector<int> told;
+        fresh.onVelocityChange = [&told] (int v) { told.push_back (v); };
+
+        for (int i = 0; i < c.downTaps + c.upTaps; ++i)
+        {
+            EXPECT_TRUE (fresh.keyPressed (i < c.downTaps ? 'c' : 'V')) << c.name;
+            EXPECT_TRUE (fresh.keyPressed (i < c.downTaps ? 'C' : 'v')) << c.name << ": key repeat steps once";
+            fresh.releaseAll();
+        }
+
+        EXPECT_TRUE (recorder.messages.empty()) << c.name << ": velocity keys play nothing";
+        EXPECT_EQ ((int) told.size(), c.downTaps + c.upTaps) << c.name;
+        EXPECT_EQ (fresh.getVelocity(), c.velocity) << c.name;
+
+        fresh.keyPressed ('h');
+        ASSERT_EQ (recorder.messages.size(), 1u) << c.name;
+        EXPECT_EQ (recorder.messages[0].getVelocity(), c.velocity) << c.name;
+    }
+}

@@ -73,18 +73,23 @@ TEST_F (ContentFixture, IsAWhite1200By700AreaWithThePanelFillingIt)
         EXPECT_EQ (snapshot.getPixelAt (x, y), juce::Colours::white) << x << "," << y;
 }
 
-TEST_F (ContentFixture, MenuBarHasOnlyFileWithAudioPrefrences)
+TEST_F (ContentFixture, MenuBarHasOnlyFileWithAudioPrefrencesThenAllNotesOff)
 {
     EXPECT_EQ (content.getMenuBarNames(), juce::StringArray { "File" });
 
     auto file = content.getMenuForIndex (0, "File");
     juce::PopupMenu::MenuItemIterator items (file);
-    ASSERT_TRUE (items.next());
-    const auto& item = items.getItem();
-    EXPECT_EQ (item.itemID, 1);
-    EXPECT_EQ (item.text, "Audio Prefrences");
-    EXPECT_TRUE (item.isEnabled);
-    EXPECT_FALSE (item.isTicked);
+
+    for (auto [id, text] : { std::pair { 1, "Audio Prefrences" }, { 2, "All Notes Off" } })
+    {
+        ASSERT_TRUE (items.next());
+        const auto& item = items.getItem();
+        EXPECT_EQ (item.itemID, id);
+        EXPECT_EQ (item.text, text);
+        EXPECT_TRUE (item.isEnabled);
+        EXPECT_FALSE (item.isTicked);
+    }
+
     EXPECT_FALSE (items.next());
 
     EXPECT_EQ (content.getMenuForIndex (1, {}).getNumItems(), 0);
@@ -124,7 +129,7 @@ TEST_F (ContentFixture, AudioPrefrencesOpensAModalAudioSettingsDialogThatEscapeC
 
 TEST_F (ContentFixture, OtherMenuItemsDoNothing)
 {
-    content.menuItemSelected (2, 0);
+    content.menuItemSelected (3, 0);
     content.menuItemSelected (1, 1);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
@@ -173,6 +178,71 @@ TEST_F (ContentFixture, ATextBoxBeingEditedKeepsItsKeys)
     EXPECT_FALSE (isSilent (render (audio, 0.3)));
 
     content.removeFromDesktop();
+}
+
+TEST_F (ContentFixture, EscapeAndAllNotesOffStopNotesThatNeverGotTheirRelease)
+{
+    ASSERT_TRUE (showWithFocus (content));
+    auto* window = content.getPeer();
+    ASSERT_NE (window, nullptr);
+
+    const std::function<void()> panics[] {
+        [&] { window->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)); },
+        [&] { content.menuItemSelected (MainContentComponent::allNotesOffItemId, 0); },
+    };
+
+    for (const auto& panic : panics)
+    {
+        // A MIDI sender that stops mid-note, on two channels, and a computer key held.
+        audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100));
+        audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (7, 64, (juce::uint8) 100));
+        content.keyPressed (juce::KeyPress ('h'));
+        ASSERT_FALSE (isSilent (render (audio, 0.3)));
+
+        panic();
+        render (audio, 0.3);                    // the default release is 0.1 s
+        EXPECT_TRUE (isSilent (render (audio, 0.2)));
+
+        // The held computer key was let go with the rest: pressed again, it plays.
+        content.keyPressed (juce::KeyPress ('h'));
+        EXPECT_FALSE (isSilent (render (audio, 0.2)));
+        content.releaseComputerKeyboard();
+        render (audio, 0.3);
+    }
+
+    // Escape in a text box being edited stays with the text box.
+    juce::TextEditor textBox;
+    content.addAndMakeVisible (textBox);
+    textBox.setBounds (10, 10, 100, 24);
+    textBox.grabKeyboardFocus();
+    ASSERT_TRUE (textBox.hasKeyboardFocus (false));
+
+    audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100));
+    render (audio, 0.1);
+    window->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    render (audio, 0.3);
+    EXPECT_FALSE (isSilent (render (audio, 0.2)));
+
+    content.removeFromDesktop();
+}
+
+TEST_F (ContentFixture, AVelocityChangeShowsForAMoment)
+{
+    VelocityNotice* notice = nullptr;
+    for (auto* child : content.getChildren())
+        if (auto* n = dynamic_cast<VelocityNotice*> (child))
+            notice = n;
+
+    ASSERT_NE (notice, nullptr);
+    EXPECT_FALSE (notice->isVisible());
+
+    ASSERT_TRUE (content.keyPressed (juce::KeyPress ('v')));
+    EXPECT_TRUE (notice->isVisible());
+    EXPECT_EQ (notice->getText(), "Velocity 109");
+    EXPECT_TRUE (content.getLocalBounds().contains (notice->getBounds()));
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (VelocityNotice::shownMs + 300);
+    EXPECT_FALSE (notice->isVisible());
 }
 
 TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)

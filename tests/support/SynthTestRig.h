@@ -86,6 +86,12 @@ namespace testrig
             pending.addEvent (juce::MidiMessage::noteOff (1, note), samplePosition);
         }
 
+        /** Any MIDI message, at an absolute sample position. */
+        void send (int samplePosition, const juce::MidiMessage& message)
+        {
+            pending.addEvent (message, samplePosition);
+        }
+
         /** Renders the next numSamples in blocks of blockSize (at most maxBlockSize);
             returns the left channel and checks on the way that the right one carries the
             same samples. */

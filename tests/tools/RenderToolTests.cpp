@@ -675,3 +675,44 @@ TEST_F (HostileMidiTest, MegabyteFilesOfManyEventsTakeSeconds)
         expectBoundedAndRepeatable (file, 30.0);
     }
 }
+
+TEST_F (RenderToolTest, AProgramChangeAppliesThatPresetFromTheProgramsFolderOnly)
+{
+    // Program 2 before the first note; preset3.xml in the folder puts every strip an
+    // octave up, so A4 sounds as A5 when the folder is given and as A4 without it.
+    juce::MidiMessageSequence tempo, notes;
+    tempo.addEvent (at (juce::MidiMessage::tempoMetaEvent (500000), 0));
+    notes.addEvent (at (juce::MidiMessage::programChange (5, 2), 0));
+    notes.addEvent (at (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 1 * ticksPerQuarter));
+    notes.addEvent (at (juce::MidiMessage::noteOff (1, 69), 2 * ticksPerQuarter));
+    const auto song = folder.getChildFile ("program.mid");
+    writeMidiFile (song, { tempo, notes });
+
+    const auto programs = folder.getChildFile ("programs");
+    ASSERT_TRUE (programs.createDirectory());
+    writePreset (programs.getChildFile ("preset3.xml"), { { "octaveShift1", 1 }, { "octaveShift2", 1 }, { "octaveShift3", 1 } });
+
+    struct Case { const char* name; juce::StringArray extraArguments; double hertz; };
+
+    for (const auto& c : { Case { "with the folder", { "--programs", programs.getFullPathName() }, 880.0 },
+                           Case { "without it", {}, 440.0 } })
+    {
+        const auto out = folder.getChildFile ("program.wav");
+        juce::StringArray arguments { "--midi", song.getFullPathName(), "--out", out.getFullPathName(), "--tail", "0" };
+        arguments.addArray (c.extraArguments);
+        const auto run = runRender (arguments);
+        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.output;
+
+        const auto wav = readWav (out);
+        EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), 30000, 43000, 44100.0), c.hertz, 0.05) << c.name;
+    }
+
+    // A program whose preset file is not there stops the render, naming the file.
+    ASSERT_TRUE (programs.getChildFile ("preset3.xml").deleteFile());
+    const auto out = folder.getChildFile ("missing.wav");
+    const auto run = runRender ({ "--midi", song.getFullPathName(), "--out", out.getFullPathName(),
+                                  "--programs", programs.getFullPathName() });
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_TRUE (run.output.contains ("preset3.xml")) << run.output;
+    EXPECT_FALSE (out.exists());
+}

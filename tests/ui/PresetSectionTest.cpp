@@ -428,3 +428,54 @@ TEST_F (PresetSectionFixture, SixteenUnreadableFilesAreAllListedOneLineEachAndAl
     box->exitModalState (0);
     pump (50);
 }
+
+TEST_F (PresetSectionFixture, AProgramChangeSelectsAsAClickInSelectModeDoes)
+{
+    build();
+
+    struct Case
+    {
+        const char* name;
+        juce::MidiMessage message;
+        LEDButton& (PresetSectionFixture::*mode)();
+        std::vector<int> lit;       // afterwards; the broadcast preset's master level:
+        float masterLevel;          // 0 when nothing is to be selected
+    };
+
+    const Case cases[] {
+        { "program 2 on channel 1", juce::MidiMessage::programChange (1, 2), &PresetSectionFixture::selectButton, { 2 }, 0.5f },
+        { "program 8 on channel 16", juce::MidiMessage::programChange (16, 8), &PresetSectionFixture::selectButton, { 8 }, 1.0f },
+        { "program 5 in WRITE mode", juce::MidiMessage::programChange (4, 5), &PresetSectionFixture::writeButton, { 5 }, 0.25f },
+        { "program 16", juce::MidiMessage::programChange (1, 16), &PresetSectionFixture::selectButton, { 5 }, 0.0f },
+        { "bank select", juce::MidiMessage::controllerEvent (1, 0, 2), &PresetSectionFixture::selectButton, { 5 }, 0.0f },
+    };
+
+    juce::AudioBuffer<float> output (2, 64);
+
+    for (const auto& c : cases)
+    {
+        click ((this->*c.mode)());
+        const auto before = listener.presets.size();
+        const auto fileBefore = presetFile (5).loadFileAsString();
+
+        juce::MidiBuffer midi;
+        midi.addEvent (c.message, 10);
+        audio.processBlock (output.getArrayOfWritePointers(), 2, 64, &midi);
+        section->selectFromProgramChange (audio.takeRequestedProgram());
+
+        EXPECT_EQ (litPresets(), c.lit) << c.name;
+        EXPECT_EQ (presetFile (5).loadFileAsString(), fileBefore) << c.name << ": nothing written";
+        EXPECT_TRUE ((this->*c.mode)().getToggleState()) << c.name << ": the mode stays";
+
+        if (c.masterLevel == 0.0f)
+        {
+            EXPECT_EQ (listener.presets.size(), before) << c.name;
+            EXPECT_EQ (drainQueue(), 0) << c.name;
+            continue;
+        }
+
+        ASSERT_EQ (listener.presets.size(), before + 1) << c.name;
+        EXPECT_EQ (masterLevelOf (listener.presets.back()), c.masterLevel) << c.name;
+        EXPECT_EQ (drainQueue(), recordsPerPreset) << c.name;
+    }
+}

@@ -8,8 +8,11 @@
 #include "voices/SquareVoice.h"
 
 #include "SectionTestSupport.h"
+#include "UiTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 using namespace sectiontest;
 
@@ -87,4 +90,68 @@ TEST_F (SectionsTogether, WhatTheUserDoesReachesTheEnginesParameters)
     EXPECT_FALSE (audio.beatActive[1]->currentValue());
     EXPECT_TRUE (audio.beatActive[0]->currentValue());
     EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+}
+
+TEST_F (SectionsTogether, DoubleClickOnAnyKnobOrSliderSendsItsParameterHome)
+{
+    // The arpeggiator's knobs take a double-click only while it is on, as any input.
+    control<juce::Button> (arpeggiator, "arpeggiatorState").triggerClick();
+    pumpMessages();
+    runBlocks (1);
+
+    auto targetOf = [this] (const juce::String& name) -> double
+    {
+        for (int i = 0; i < (int) std::size (floatParameterTable); ++i)
+            if (name == floatParameterTable[i].name)
+                return audio.floatParameters[i]->target.load();
+        for (int i = 0; i < (int) std::size (intParameterTable); ++i)
+            if (name == intParameterTable[i].name)
+                return audio.intParameters[i]->target.load();
+        ADD_FAILURE() << name << " names no parameter";
+        return 0.0;
+    };
+
+    // The octave boxes step with their buttons, where a double-click is two steps.
+    juce::Array<juce::Slider*> sliders;
+    for (juce::Component* section : std::initializer_list<juce::Component*> { &oscillators[0], &oscillators[1], &oscillators[2], &filter,
+                                                                              &amplitudeEnvelope, &filterEnvelope, &masterLevel, &arpeggiator })
+        for (auto* slider : uitest::childrenOfType<juce::Slider> (*section))
+            if (slider->getSliderStyle() != juce::Slider::IncDecButtons)
+                sliders.add (slider);
+
+    ASSERT_EQ (sliders.size(), 3 * 2 + 3 + 4 + 4 + 1 + 5);
+
+    // Home is where the control starts: its parameter's default as the control shows it.
+    std::map<juce::String, double> home;
+    for (auto* slider : sliders)
+        home[slider->getComponentID()] = targetOf (slider->getComponentID());
+
+    // Every control away from home, as far as it goes.
+    for (auto* slider : sliders)
+    {
+        const bool homeAtTop = slider->getValue() >= slider->getMaximum();
+        slider->setValue (homeAtTop ? slider->getMinimum() : slider->getMaximum(), juce::sendNotificationSync);
+    }
+    runBlocks (1);
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+
+    for (auto* slider : sliders)
+    {
+        const auto name = slider->getComponentID();
+        ASSERT_NE (targetOf (name), home[name]) << name << " did not move away";
+
+        const juce::MouseEvent doubleClick (mouse, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider,
+                                            juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false);
+        slider->mouseDoubleClick (doubleClick);
+        runBlocks (1);
+
+        EXPECT_EQ (targetOf (name), home[name]) << name;
+    }
+
+    // And home is the parameter table's default, to the control's step.
+    for (const auto& [name, value] : home)
+        for (const auto& row : floatParameterTable)
+            if (name == row.name)
+                EXPECT_NEAR (value, row.defaultValue, 0.005) << name;
 }

@@ -7,8 +7,8 @@ namespace
     constexpr float flashEnd = 0.05f;
 
     const juce::Colour activeColour { 0xffff0000 };
-    // Half-transparent as the byte 127: withAlpha (0.5f) would round to 128.
-    const juce::Colour inactiveColour = activeColour.withAlpha ((juce::uint8) 127);
+    // Dark and grey: a half-transparent red read as a step caught between flashes.
+    const juce::Colour inactiveColour { 0xff3a3636 };
 
     juce::Colour flashColour (float whiteLevel)
     {

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** One step of the arpeggiator: opaque red while its step is active, half-transparent
-    red while it is not, and a white flash fading back to red when its step sounds.
+/** One step of the arpeggiator: opaque red while its step is active, dark grey while
+    it is not, and a white flash fading back to red when its step sounds.
     A click changes nothing by itself; the owning section decides. */
 class ArpeggiatorButton : public juce::TextButton,
                           private juce::Timer

@@ -109,12 +109,29 @@ case_jack_midi_notes_sound()
     expect_notes jack-midi "220 329.63"
 }
 
+case_escape_stops_a_note_whose_sender_stopped_mid_note()
+{
+    local held_for
+    record 2.6 escape
+    sleep 0.2
+    # A3 goes down and its note-off never comes; Escape on the panel must end it.
+    "$KAV_SEND_JACK_MIDI" KAV_Radudireri_MIDI:midi_in h57 600 || { fail_case "could not send JACK MIDI"; return; }
+    focus_app
+    xdotool key Escape
+    finish_recording escape
+    expect_notes escape "220" || return
+    held_for=$(awk -v s="$(note_field escape 0 1)" -v e="$(note_field escape 0 2)" 'BEGIN { print e - s }')
+    is_true "d > 0.4 && d < 1.6" d="$held_for" \
+        || fail_case "the hanging note sounded $held_for s: Escape did not stop it"
+}
+
 #------------------------------------------------------------------------------
 # The panel. Points are in window coordinates: the 24-pixel menu bar, then the panel.
 oscillator1_square=(140 215)
 oscillator1_level=(500 200)
 preset_write=(1050 81)
 preset_a1=(661 78)
+preset_b1=(661 106)
 arpeggiator_on=(46 504)
 
 case_waveshape_button_and_level_knob_are_heard()
@@ -211,6 +228,37 @@ case_focus_moving_away_releases_held_keys()
     focus_app
 }
 
+# Mean red of the preset button's lamp, 0..1.
+lamp_red()
+{
+    local shot="$KAV_ARTIFACTS/$1.png"
+    screenshot "$window" "$1"
+    convert "$shot" -crop "16x8+$(( preset_b1[0] - 8 ))+$(( preset_b1[1] - 4 ))" -format '%[fx:mean.r]' info:
+}
+
+case_program_change_over_jack_lights_and_plays_its_preset()
+{
+    # Oscillator 1 is a silenced square from the cases before; program 8 is B1, a
+    # default preset: all sines at their default level, and its lamp lights.
+    local before after brightness sine_brightness
+    sine_brightness=$(note_field keys 0 6)
+    focus_app
+    before=$(lamp_red program-before)
+    "$KAV_SEND_JACK_MIDI" KAV_Radudireri_MIDI:midi_in p8 400 || { fail_case "could not send JACK MIDI"; return; }
+    after=$(lamp_red program-after)
+    is_true "a > b + 0.1" a="$after" b="$before" \
+        || fail_case "B1's lamp did not light after program change 8: red $before -> $after" || return
+
+    record 1.6 program
+    sleep 0.2
+    "$KAV_SEND_JACK_MIDI" KAV_Radudireri_MIDI:midi_in 69 800 || { fail_case "could not send JACK MIDI"; return; }
+    finish_recording program
+    expect_notes program "440" || return
+    brightness=$(note_field program 0 6)
+    is_true "b < 1.2 * s" b="$brightness" s="$sine_brightness" \
+        || fail_case "still the square after program change 8: brightness $brightness, a sine's $sine_brightness"
+}
+
 case_closing_the_window_ends_the_program_cleanly()
 {
     local rc
@@ -232,10 +280,12 @@ cases=(
     case_file_menu_opens_audio_settings_and_escape_closes_it
     case_typed_keys_sound_at_their_pitch
     case_jack_midi_notes_sound
+    case_escape_stops_a_note_whose_sender_stopped_mid_note
     case_waveshape_button_and_level_knob_are_heard
     case_write_mode_rewrites_a_preset_file_with_the_current_values
     case_arpeggiator_plays_its_steps_in_time
     case_focus_moving_away_releases_held_keys
+    case_program_change_over_jack_lights_and_plays_its_preset
     case_closing_the_window_ends_the_program_cleanly
 )
 

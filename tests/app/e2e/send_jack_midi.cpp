@@ -1,8 +1,10 @@
 // Plays notes into a JACK MIDI input port, as a JACK MIDI keyboard would.
 //
-// Usage: send_jack_midi <port name part> <note> <milliseconds> [<note> <milliseconds> ...]
-// Each note is held for its time on MIDI channel 1 at velocity 100, with 300 ms of
-// silence before the next, so each can be heard on its own.
+// Usage: send_jack_midi <port name part> <event> <milliseconds> [<event> <milliseconds> ...]
+// An event is a note, held for its time on MIDI channel 1 at velocity 100, with 300 ms
+// of silence before the next, so each can be heard on its own; "h<note>" is a note-on
+// whose note-off never comes (a sender stopped mid-note); "p<program>" a program change
+// on channel 1. The time after those two is a plain wait.
 
 #include <RtMidi.h>
 
@@ -33,7 +35,7 @@ int main (int argc, char** argv)
 {
     if (argc < 4 || argc % 2 != 0)
     {
-        std::fprintf (stderr, "usage: send_jack_midi <port name part> <note> <ms> [<note> <ms> ...]\n");
+        std::fprintf (stderr, "usage: send_jack_midi <port name part> <note|h<note>|p<program>> <ms> [...]\n");
         return 2;
     }
 
@@ -53,6 +55,23 @@ int main (int argc, char** argv)
 
         for (int i = 2; i + 1 < argc; i += 2)
         {
+            const std::string event = argv[i];
+
+            if (event[0] == 'h' || event[0] == 'p')
+            {
+                const auto number = (unsigned char) (std::atoi (event.c_str() + 1) & 0x7f);
+                const unsigned char noteOn[] = { 0x90, number, 100 };
+                const unsigned char programChange[] = { 0xc0, number };
+
+                if (event[0] == 'h')
+                    out.sendMessage (noteOn, sizeof noteOn);
+                else
+                    out.sendMessage (programChange, sizeof programChange);
+
+                pause (std::atol (argv[i + 1]));
+                continue;
+            }
+
             const auto note = (unsigned char) std::atoi (argv[i]);
             const unsigned char noteOn[] = { 0x90, note, 100 };
             const unsigned char noteOff[] = { 0x80, note, 0 };

@@ -113,12 +113,19 @@ TEST (AudioCallbackAllocations, NoneWhenNotesStartStopAndAreStolenMidBlock)
                                         juce::MidiMessage::controllerEvent (1, 64, 127),
                                         juce::MidiMessage::controllerEvent (1, 64, 0) }, 17);
     const auto allOff = notesAt ({ juce::MidiMessage::allNotesOff (1) }, 511);
+    const auto pedalAndProgram = notesAt ({ juce::MidiMessage::controllerEvent (3, 64, 127),
+                                            juce::MidiMessage::noteOn (3, 60, (juce::uint8) 90),
+                                            juce::MidiMessage::noteOff (3, 60),
+                                            juce::MidiMessage::programChange (3, 7) }, 40);
 
     const auto use = countHeapUse ([&]
     {
         engine.render (10, releaseTwo);
         engine.render (10, stealVoices);
         engine.render (10, controllers);
+        engine.render (10, pedalAndProgram);
+        engine.renderer.getEngine().requestAllNotesOff();   // the panel's panic
+        engine.render (10);
         engine.render (blocksPerSecond, allOff);
     });
 

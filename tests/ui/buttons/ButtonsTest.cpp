@@ -76,7 +76,7 @@ namespace
     };
 
     const juce::Colour opaqueRed { 0xffff0000 };
-    const juce::Colour halfRed { 0x7fff0000 };
+    const juce::Colour darkGrey { 0xff3a3636 };
 }
 
 //==============================================================================
@@ -123,6 +123,32 @@ TEST (ImageButtons, DrawTheirPictureForTheStateCentredWithItsAspectKept)
 
         EXPECT_LT (distance (on.getPixelAt (60, 20), onMiddle), distance (on.getPixelAt (60, 20), offMiddle));
         EXPECT_LT (distance (off.getPixelAt (60, 20), offMiddle), distance (off.getPixelAt (60, 20), onMiddle));
+    }
+}
+
+TEST (ImageButtons, OnIsLitAndOffIsDarkForEverySwitch)
+{
+    uitest::ScopedShippedImages images;
+
+    // The mean luminance of a picture's middle, where the lamp or the key's face is.
+    const auto faceBrightness = [&] (const char* name)
+    {
+        const auto picture = juce::ImageFileFormat::loadFrom (images.folder.getChildFile (name));
+        float sum = 0.0f;
+        int count = 0;
+
+        for (int y = picture.getHeight() / 3; y < 2 * picture.getHeight() / 3; ++y)
+            for (int x = picture.getWidth() / 3; x < 2 * picture.getWidth() / 3; ++x, ++count)
+                sum += picture.getPixelAt (x, y).getPerceivedBrightness();
+
+        return count > 0 ? sum / (float) count : 0.0f;
+    };
+
+    for (auto [off, on] : { std::pair { "redDotOff.png", "redDotOn.png" },
+                            { "redButtonSquareInactive.png", "redButtonSquareActive.png" } })
+    {
+        EXPECT_LT (faceBrightness (off), 0.3f) << off;
+        EXPECT_GT (faceBrightness (on), 0.6f) << on;
     }
 }
 
@@ -183,7 +209,7 @@ TEST (LEDButtonBlink, AFlashDuringABlinkStartsItAgainAtFullOpacity)
 }
 
 //==============================================================================
-TEST (ArpeggiatorButtonColours, OpaqueRedWhenActiveHalfTransparentRedWhenNot)
+TEST (ArpeggiatorButtonColours, OpaqueRedWhenActiveDarkGreyWhenNot)
 {
     ArpeggiatorButton button;
     EXPECT_TRUE (button.getState());
@@ -191,8 +217,12 @@ TEST (ArpeggiatorButtonColours, OpaqueRedWhenActiveHalfTransparentRedWhenNot)
 
     button.setState (false);
     EXPECT_FALSE (button.getState());
-    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), halfRed);
-    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId).getAlpha(), 127);
+    EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), darkGrey);
+    // Clearly off: opaque, dark and without the red of every active and flashing step.
+    const auto off = button.findColour (juce::TextButton::buttonColourId);
+    EXPECT_EQ (off.getAlpha(), 255);
+    EXPECT_LT (off.getBrightness(), 0.3f);
+    EXPECT_LT (off.getSaturation(), 0.2f);
 
     button.setState (true);
     EXPECT_EQ (button.findColour (juce::TextButton::buttonColourId), opaqueRed);
@@ -231,21 +261,21 @@ TEST (ArpeggiatorButtonColours, AnInactiveStepDoesNotFlash)
     button.flash();
     pump (150);
     EXPECT_TRUE (button.colours.empty());
-    EXPECT_EQ (button.colour(), halfRed);
+    EXPECT_EQ (button.colour(), darkGrey);
 }
 
-TEST (ArpeggiatorButtonColours, SwitchedOffDuringAFlashItShowsHalfRedAndTheFlashStops)
+TEST (ArpeggiatorButtonColours, SwitchedOffDuringAFlashItShowsDarkGreyAndTheFlashStops)
 {
     RecordingArpeggiatorButton button;
     button.flash();
     ASSERT_TRUE (pumpUntil ([&] { return button.colours.size() >= 2; })); // one tick in
 
     button.setState (false);
-    EXPECT_EQ (button.colour(), halfRed);
+    EXPECT_EQ (button.colour(), darkGrey);
     button.colours.clear();
 
     pump (300);
-    EXPECT_EQ (button.colour(), halfRed);
+    EXPECT_EQ (button.colour(), darkGrey);
     EXPECT_TRUE (button.colours.empty()); // no fade carried on over the inactive colour
     EXPECT_FALSE (button.getState());
 }
