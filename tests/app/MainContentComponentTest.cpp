@@ -182,6 +182,9 @@ TEST_F (ContentFixture, ATextBoxBeingEditedKeepsItsKeys)
 
 TEST_F (ContentFixture, EscapeAndAllNotesOffStopNotesThatNeverGotTheirRelease)
 {
+    // Stamped as a MIDI device stamps what it receives: a note that waited too long for
+    // a block would not be played.
+    const auto nowOnTheDeviceClock = [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; };
     ASSERT_TRUE (showWithFocus (content));
     auto* window = content.getPeer();
     ASSERT_NE (window, nullptr);
@@ -194,8 +197,8 @@ TEST_F (ContentFixture, EscapeAndAllNotesOffStopNotesThatNeverGotTheirRelease)
     for (const auto& panic : panics)
     {
         // A MIDI sender that stops mid-note, on two channels, and a computer key held.
-        audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100));
-        audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (7, 64, (juce::uint8) 100));
+        audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100).withTimeStamp (nowOnTheDeviceClock()));
+        audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (7, 64, (juce::uint8) 100).withTimeStamp (nowOnTheDeviceClock()));
         content.keyPressed (juce::KeyPress ('h'));
         ASSERT_FALSE (isSilent (render (audio, 0.3)));
 
@@ -217,7 +220,7 @@ TEST_F (ContentFixture, EscapeAndAllNotesOffStopNotesThatNeverGotTheirRelease)
     textBox.grabKeyboardFocus();
     ASSERT_TRUE (textBox.hasKeyboardFocus (false));
 
-    audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100));
+    audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100).withTimeStamp (nowOnTheDeviceClock()));
     render (audio, 0.1);
     window->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     render (audio, 0.3);
