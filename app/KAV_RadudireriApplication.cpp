@@ -79,6 +79,35 @@ void KAV_RadudireriApplication::MainWindow::activeWindowStatusChanged()
         content->grabKeyboardFocus();
 }
 
+bool KAV_RadudireriApplication::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    // A key reaches the window itself only when the focus rests on nothing or on the
+    // window (as it can for a moment at start, when the framework replaces the first
+    // native window): the content takes the focus and plays the key, so the first key
+    // typed is never lost.
+    auto* content = keyboardContent();
+    return content != nullptr && content->keyPressed (key);
+}
+
+bool KAV_RadudireriApplication::MainWindow::keyStateChanged (bool isKeyDown)
+{
+    auto* content = keyboardContent();
+    return content != nullptr && content->keyStateChanged (isKeyDown);
+}
+
+MainContentComponent* KAV_RadudireriApplication::MainWindow::keyboardContent()
+{
+    auto* content = dynamic_cast<MainContentComponent*> (getContentComponent());
+
+    if (content == nullptr || content->isCurrentlyBlockedByAnotherModalComponent())
+        return nullptr;
+
+    if (! content->hasKeyboardFocus (true))
+        content->grabKeyboardFocus();
+
+    return content;
+}
+
 void KAV_RadudireriApplication::MainWindow::closeButtonPressed()
 {
     juce::JUCEApplication::getInstance()->systemRequestedQuit();

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class MainContentComponent;
+
 /** The application object: owns the engine for the whole run and the main window
     from initialise() to shutdown(), so the panel is always gone before the engine. */
 class KAV_RadudireriApplication : public juce::JUCEApplication
@@ -32,8 +34,13 @@ public:
         void closeButtonPressed() override;
         void minimisationStateChanged (bool isNowMinimised) override;
         void activeWindowStatusChanged() override;
+        bool keyPressed (const juce::KeyPress& key) override;
+        bool keyStateChanged (bool isKeyDown) override;
 
     private:
+        /** The content, holding the keyboard focus, when no dialog or menu is in front. */
+        MainContentComponent* keyboardContent();
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
