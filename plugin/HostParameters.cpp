@@ -61,7 +61,7 @@ HostParameters::HostParameters (juce::AudioProcessor& processor)
     {
         auto parameter = makeParameter (slot);
         parameters[(size_t) slot] = parameter.get();
-        lastNormalised[(size_t) slot] = parameter->getValue();
+        takenNormalised[(size_t) slot].store (parameter->getValue());
         exact[(size_t) slot].store (parameter->convertFrom0to1 (parameter->getValue()));
         processor.addParameter (parameter.release());
     }
@@ -122,8 +122,15 @@ void HostParameters::reportToHost()
 
         auto& p = parameter (slot);
         const float normalised = p.convertTo0to1 (exactValue (slot));
+        const float current = p.getValue();
 
-        if (normalised != p.getValue())
+        // A host change not yet taken would be written over by a value older than it.
+        // (What the host sets between this read and the write below still is; the window
+        // is a few instructions instead of a whole block.)
+        if (current != takenNormalised[(size_t) slot].load (std::memory_order_acquire))
+            continue;
+
+        if (normalised != current)
             p.setValueNotifyingHost (normalised);
     }
 }

@@ -46,7 +46,9 @@ public:
         unreported[(size_t) slot].store (true, std::memory_order_release);
     }
 
-    /** Message thread: tells the host of every value adopted since the last call. */
+    /** Message thread: tells the host of every value adopted since the last call,
+        except where the host has set the parameter since the audio thread last looked:
+        the host's value is the newer one, and the audio thread takes it next. */
     void reportToHost();
 
     /** Message thread: shows the host a value that a restored session has just sent to
@@ -63,10 +65,10 @@ public:
         {
             const float normalised = parameters[(size_t) slot]->getValue();
 
-            if (normalised == lastNormalised[(size_t) slot])
+            if (normalised == takenNormalised[(size_t) slot].load (std::memory_order_relaxed))
                 continue;
 
-            lastNormalised[(size_t) slot] = normalised;
+            takenNormalised[(size_t) slot].store (normalised, std::memory_order_release);
             const float value = parameters[(size_t) slot]->convertFrom0to1 (normalised);
 
             if (isSameValue (slot, value, exactValue (slot)))
@@ -94,7 +96,8 @@ public:
 private:
     std::array<juce::RangedAudioParameter*, count> parameters {};
     std::array<std::atomic<float>, count> exact;
-    std::array<float, count> lastNormalised {};   // audio thread only
+    // The host value the audio thread last took; written by the audio thread only.
+    std::array<std::atomic<float>, count> takenNormalised {};
     std::array<std::atomic<unsigned int>, count> hostEdits {};
     std::array<std::atomic<bool>, count> unreported {};
 

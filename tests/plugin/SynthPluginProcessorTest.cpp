@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -372,6 +373,39 @@ TEST (PluginParameters, APanelChangeIsReportedToTheHost)
     EXPECT_EQ (processor.soundValue (arpeggiator), 1.0f);
 
     processor.removeListener (&host);
+}
+
+TEST (PluginParameters, AHostChangeMadeBeforeTheReportIsNotWrittenOver)
+{
+    // The engine has taken a value the host has not yet been told of (a panel knob, a
+    // restored session), and then the host sets its own before the message thread
+    // reports: the host's is the newer one and must reach the engine.
+    struct Case { const char* what; std::function<void (SynthPluginProcessor&)> change; };
+    const Case cases[] {
+        { "panel knob", [] (SynthPluginProcessor& p)
+          { p.getEngine().parameterQueue.push (ParameterChange::forFloat (ParameterIds::fDecay, 0.02f)); } },
+        { "restored session", [] (SynthPluginProcessor& p)
+          { setState (p, testrig::defaultPresetText().replace ("fDecay=\"0.30000001192092895508\"", "fDecay=\"0.02\"")); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthPluginProcessor processor;
+        processor.prepareToPlay (rate, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        auto& decay = hostParameter (processor, "fDecay");
+
+        c.change (processor);
+        processor.processBlock (buffer, midi);
+        decay.setValueNotifyingHost (1.0f);
+        processor.syncWithPanel();
+        processor.processBlock (buffer, midi);
+
+        EXPECT_EQ (decay.getValue(), 1.0f);
+        EXPECT_EQ (processor.getEngine().fDecay->target.load(), decay.convertFrom0to1 (1.0f));
+    }
 }
 
 //==============================================================================
