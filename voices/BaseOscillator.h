@@ -38,6 +38,9 @@ public:
 
     /** Next raw sample of the generator. */
     virtual float renderWaveshape() = 0;
+    /** The next `count` raw samples of the generator, as many calls of renderWaveshape()
+        would give them. A generator that can work out a stretch faster overrides it. */
+    virtual void renderWaveshapes (float* samples, int count);
     /** Sets the generator's frequency in Hz; always positive. */
     virtual void setSTKFreq (float frequency) = 0;
     /** Returns the generator to its start phase. */
@@ -107,9 +110,10 @@ private:
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
     bool renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter);
+    int renderAmplitudeEnvelope (float* envelopeValues, int count, bool& ended);
+    void renderInputs (float* samples, const float* envelopeValues, int count);
     template <bool stepsParameters>
-    int renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates, int count, bool& ended);
-    int renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended);
+    void renderSweepSettings (float* cutoffs, float* resonances, float* rates, int count);
     void freeVoice();
 
     static void retrigger (stk::ADSR& envelope, double shortReleaseTime, double releaseTime);

@@ -18,6 +18,11 @@ float SawVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
+void SawVoice::renderWaveshapes (float* samples, int count)
+{
+    generator.tickStretch (samples, count);
+}
+
 void SawVoice::setSTKFreq (float frequency)
 {
     generator.setFrequency (frequency);

@@ -2,7 +2,7 @@
 
 #include "BaseOscillator.h"
 
-#include <stk/BlitSaw.h>
+#include "BlockBlitSaw.h"
 
 /** STK's band-limited sawtooth, centred on 0, with as many harmonics as fit below
     half the rate at the current frequency; a new frequency keeps the phase running. */
@@ -13,9 +13,10 @@ public:
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     float renderWaveshape() override;
+    void renderWaveshapes (float* samples, int count) override;
     void setSTKFreq (float frequency) override;
     void resetSTKGen() override;
 
 private:
-    stk::BlitSaw generator;
+    BlockBlitSaw generator;
 };

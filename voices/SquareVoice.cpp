@@ -18,6 +18,11 @@ float SquareVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
+void SquareVoice::renderWaveshapes (float* samples, int count)
+{
+    generator.tickStretch (samples, count);
+}
+
 void SquareVoice::setSTKFreq (float frequency)
 {
     generator.setFrequency (frequency);

@@ -1,0 +1,77 @@
+#include "BlockBlitSaw.h"
+
+#include "BlockSine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+void BlockBlitSaw::tickStretch (double* samples, int count)
+{
+    for (int start = 0; start < count; start += maxStretch)
+        tickShortStretch (samples + start, std::min (maxStretch, count - start));
+}
+
+void BlockBlitSaw::tickStretch (float* samples, int count)
+{
+    double stretch[maxStretch];
+
+    for (int start = 0; start < count; start += maxStretch)
+    {
+        const int length = std::min (maxStretch, count - start);
+        tickShortStretch (stretch, length);
+
+        for (int i = 0; i < length; ++i)
+            samples[start + i] = (float) stretch[i];
+    }
+}
+
+void BlockBlitSaw::tickShortStretch (double* samples, int count)
+{
+    // Each sample's phase is the one before tick()'s step, and the step wraps exactly
+    // as there: the phase is a running sum, so it must be summed the same way.
+    double phases[maxStretch], multiples[maxStretch];
+
+    for (int i = 0; i < count; ++i)
+    {
+        phases[i] = phase_;
+        multiples[i] = m_ * phase_;
+        phase_ += rate_;
+
+        if (phase_ >= stk::PI)
+            phase_ -= stk::PI;
+    }
+
+    // tick() leaves out the second sine where the first is too small to divide by; it
+    // has no effect there, so the whole stretch is worked out alike.
+    double sines[maxStretch], multipleSines[maxStretch];
+    BlockSine::compute (phases, sines, count);
+    BlockSine::compute (multiples, multipleSines, count);
+
+    // The leaky integrator, in tick()'s order of operations.
+    double state = state_;
+
+    for (int i = 0; i < count; ++i)
+    {
+        double sample;
+
+        if (std::fabs (sines[i]) <= std::numeric_limits<double>::epsilon())
+        {
+            sample = a_;
+        }
+        else
+        {
+            sample = multipleSines[i];
+            sample /= p_ * sines[i];
+        }
+
+        sample += state - C2_;
+        state = sample * 0.995;
+        samples[i] = sample;
+    }
+
+    state_ = state;
+
+    if (count > 0)
+        lastFrame_[0] = samples[count - 1];
+}
