@@ -26,16 +26,23 @@ void BlockBlitSaw::tickStretch (float* samples, int count)
     }
 }
 
-void BlockBlitSaw::tickShortStretch (double* samples, int count)
+// Out of line and returning at once on no samples: otherwise GCC 12 takes the sine
+// arrays for possibly unwritten where BlockSine reads them. A call per stretch costs
+// nothing.
+__attribute__ ((noinline)) void BlockBlitSaw::tickShortStretch (double* samples, int count)
 {
+    if (count <= 0)
+        return;
+
     // Each sample's phase is the one before tick()'s step, and the step wraps exactly
     // as there: the phase is a running sum, so it must be summed the same way.
-    double phases[maxStretch], multiples[maxStretch];
+    // The arrays take the sines' arguments, then the sines in their place.
+    double sines[maxStretch], multipleSines[maxStretch];
 
     for (int i = 0; i < count; ++i)
     {
-        phases[i] = phase_;
-        multiples[i] = m_ * phase_;
+        sines[i] = phase_;
+        multipleSines[i] = m_ * phase_;
         phase_ += rate_;
 
         if (phase_ >= stk::PI)
@@ -44,9 +51,8 @@ void BlockBlitSaw::tickShortStretch (double* samples, int count)
 
     // tick() leaves out the second sine where the first is too small to divide by; it
     // has no effect there, so the whole stretch is worked out alike.
-    double sines[maxStretch], multipleSines[maxStretch];
-    BlockSine::compute (phases, sines, count);
-    BlockSine::compute (multiples, multipleSines, count);
+    BlockSine::compute (sines, sines, count);
+    BlockSine::compute (multipleSines, multipleSines, count);
 
     // The leaky integrator, in tick()'s order of operations.
     double state = state_;
@@ -71,7 +77,5 @@ void BlockBlitSaw::tickShortStretch (double* samples, int count)
     }
 
     state_ = state;
-
-    if (count > 0)
-        lastFrame_[0] = samples[count - 1];
+    lastFrame_[0] = samples[count - 1];
 }
