@@ -38,13 +38,14 @@ public:
 
     /** Next raw sample of the generator. */
     virtual float renderWaveshape() = 0;
-    /** The next `count` raw samples of the generator, as many calls of renderWaveshape()
-        would give them. A generator that can work out a stretch faster overrides it. */
-    virtual void renderWaveshapes (float* samples, int count);
     /** Sets the generator's frequency in Hz; always positive. */
     virtual void setSTKFreq (float frequency) = 0;
     /** Returns the generator to its start phase. */
     virtual void resetSTKGen() = 0;
+    /** The next `count` raw samples of the generator, as many calls of renderWaveshape()
+        would give them; after the three above, so their slots stay where they were. A
+        generator that can work out a stretch faster overrides it. */
+    virtual void renderWaveshapes (float* samples, int count);
 
     /** What reaches the mix for a filtered sample: magnitudes of 1e-15 or less, of 1e15
         or more, and NaN become silence. */

@@ -18,11 +18,6 @@ float SawVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
-void SawVoice::renderWaveshapes (float* samples, int count)
-{
-    generator.tickStretch (samples, count);
-}
-
 void SawVoice::setSTKFreq (float frequency)
 {
     generator.setFrequency (frequency);
@@ -31,4 +26,9 @@ void SawVoice::setSTKFreq (float frequency)
 void SawVoice::resetSTKGen()
 {
     generator.reset();
+}
+
+void SawVoice::renderWaveshapes (float* samples, int count)
+{
+    generator.tickStretch (samples, count);
 }

@@ -18,11 +18,6 @@ float SquareVoice::renderWaveshape()
     return (float) generator.tick();
 }
 
-void SquareVoice::renderWaveshapes (float* samples, int count)
-{
-    generator.tickStretch (samples, count);
-}
-
 void SquareVoice::setSTKFreq (float frequency)
 {
     generator.setFrequency (frequency);
@@ -31,4 +26,9 @@ void SquareVoice::setSTKFreq (float frequency)
 void SquareVoice::resetSTKGen()
 {
     generator.reset();
+}
+
+void SquareVoice::renderWaveshapes (float* samples, int count)
+{
+    generator.tickStretch (samples, count);
 }

@@ -13,9 +13,9 @@ public:
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     float renderWaveshape() override;
-    void renderWaveshapes (float* samples, int count) override;
     void setSTKFreq (float frequency) override;
     void resetSTKGen() override;
+    void renderWaveshapes (float* samples, int count) override;
 
 private:
     BlockBlitSquare generator;
