@@ -51,6 +51,8 @@ namespace
         { "fixedFilterChord",  EngineWorkload::Kind::fixedFilterChord },
         { "arpeggiatedChord",  EngineWorkload::Kind::arpeggiatedChord },
         { "movingFilterChord", EngineWorkload::Kind::movingFilterChord },
+        { "bandLimitedMovingChord",  EngineWorkload::Kind::bandLimitedMovingChord },
+        { "bandLimitedSettledChord", EngineWorkload::Kind::bandLimitedSettledChord },
     };
 
     __attribute__ ((noinline)) float renderSteadyBlocks (OfflineRenderer& renderer, const EngineWorkload& workload,
@@ -91,12 +93,16 @@ namespace
     void fixedFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::fixedFilterChord); }
     void arpeggiatedChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::arpeggiatedChord); }
     void movingFilterChord (benchmark::State& state) { renderWorkload (state, EngineWorkload::Kind::movingFilterChord); }
+    void bandLimitedMovingChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::bandLimitedMovingChord); }
+    void bandLimitedSettledChord (benchmark::State& state) { renderWorkload (state, EngineWorkload::Kind::bandLimitedSettledChord); }
 }
 
 BENCHMARK (sweptFilterChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fixedFilterChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (arpeggiatedChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (movingFilterChord)->Unit (benchmark::kMicrosecond);
+BENCHMARK (bandLimitedMovingChord)->Unit (benchmark::kMicrosecond);
+BENCHMARK (bandLimitedSettledChord)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

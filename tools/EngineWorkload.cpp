@@ -31,7 +31,21 @@ namespace
 
     bool sweepsFilter (EngineWorkload::Kind kind)
     {
-        return kind == EngineWorkload::Kind::sweptFilterChord || kind == EngineWorkload::Kind::movingFilterChord;
+        return kind != EngineWorkload::Kind::fixedFilterChord && kind != EngineWorkload::Kind::arpeggiatedChord;
+    }
+
+    // The workloads the generators' sines are measured with play only the band-limited
+    // saw and square, which take two sines a sample each, from the moving sweep's 1 kHz.
+    // The settled one keeps the default filter envelope: 0.3 s up to its sustain of 1,
+    // which then holds the cutoff at 10.5 kHz, well inside the warm-up second.
+    bool playsBandLimitedOnly (EngineWorkload::Kind kind)
+    {
+        return kind == EngineWorkload::Kind::bandLimitedMovingChord || kind == EngineWorkload::Kind::bandLimitedSettledChord;
+    }
+
+    bool neverSettles (EngineWorkload::Kind kind)
+    {
+        return kind == EngineWorkload::Kind::movingFilterChord || kind == EngineWorkload::Kind::bandLimitedMovingChord;
     }
 }
 
@@ -52,13 +66,15 @@ void EngineWorkload::prepare (OfflineRenderer& renderer) const
     auto& engine = renderer.getEngine();
     chooseWaveshape (engine, 0, sawShape);
     chooseWaveshape (engine, 1, squareShape);
-    chooseWaveshape (engine, 2, sineShape);
+    chooseWaveshape (engine, 2, playsBandLimitedOnly (kind) ? sawShape : sineShape);
 
     send (engine, ParameterChange::forFloat (ParameterIds::filterDepth, sweepsFilter (kind) ? 0.5f : 0.0f));
 
-    if (kind == Kind::movingFilterChord)
-    {
+    if (neverSettles (kind) || playsBandLimitedOnly (kind))
         send (engine, ParameterChange::forInt (ParameterIds::filterCutoff, sweepBaseCutoff));
+
+    if (neverSettles (kind))
+    {
         send (engine, ParameterChange::forFloat (ParameterIds::fAttack, slowestEnvelopeTime));
         send (engine, ParameterChange::forFloat (ParameterIds::fDecay, slowestEnvelopeTime));
         send (engine, ParameterChange::forFloat (ParameterIds::fSustain, 0.0f));
@@ -76,7 +92,7 @@ const juce::MidiBuffer& EngineWorkload::midiForBlock (juce::int64 blockIndex) co
     if (blockIndex == 0)
         return notes;
 
-    if (kind == Kind::movingFilterChord && blockIndex % restrikeEveryBlocks == 0)
+    if (neverSettles (kind) && blockIndex % restrikeEveryBlocks == 0)
         return notes;
 
     return nothing;
@@ -90,6 +106,8 @@ const char* EngineWorkload::getName() const
         case Kind::fixedFilterChord:  return "24 voices, filter envelope depth 0";
         case Kind::arpeggiatedChord:  return "arpeggiator, four-note chord";
         case Kind::movingFilterChord: return "24 voices, filter envelope depth 0.5, never settling";
+        case Kind::bandLimitedMovingChord:  return "24 saw and square voices, filter envelope depth 0.5, never settling";
+        case Kind::bandLimitedSettledChord: return "24 saw and square voices, filter envelope depth 0.5, settled";
     }
 
     return "";

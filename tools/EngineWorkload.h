@@ -13,7 +13,9 @@ public:
         sweptFilterChord,   ///< 24 voices (8 notes on saw, square, sine), filter envelope depth 0.5
         fixedFilterChord,   ///< the same with depth 0: coefficients once per block
         arpeggiatedChord,   ///< the arpeggiator running a four-note chord
-        movingFilterChord   ///< as the first, with an envelope that never settles: a new cutoff every sample
+        movingFilterChord,  ///< as the first, with an envelope that never settles: a new cutoff every sample
+        bandLimitedMovingChord,  ///< the same sweep on saw, square and saw: 24 band-limited voices
+        bandLimitedSettledChord  ///< those voices with the cutoff come to rest in the sustain
     };
 
     static constexpr double sampleRate = 44100.0;

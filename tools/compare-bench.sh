@@ -33,7 +33,7 @@ sort -k2,2 -k1,1 -k3,3g "$results" | awk -v blockSeconds="$blockSeconds" '
     function flush() {
         if (count == 0) return
         median = (count % 2) ? times[(count + 1) / 2] : (times[count / 2] + times[count / 2 + 1]) / 2
-        printf "%-18s %-6s best %8.1f us  median %8.1f us  real-time factor %6.1f\n",
+        printf "%-24s %-6s best %8.1f us  median %8.1f us  real-time factor %6.1f\n",
                workload, build, times[1], median, blockSeconds / (times[1] / 1e6)
         count = 0
     }

@@ -15,11 +15,12 @@ blocks="${2:-200}"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 
-for workload in sweptFilterChord fixedFilterChord arpeggiatedChord movingFilterChord; do
+for workload in sweptFilterChord fixedFilterChord arpeggiatedChord movingFilterChord \
+                bandLimitedMovingChord bandLimitedSettledChord; do
     valgrind --tool=callgrind --callgrind-out-file="$out" \
              --toggle-collect='*renderSteadyBlocks*' \
              "$bench" --profile "$workload" "$blocks" > /dev/null 2>&1
     total=$(awk '/^summary:/ { print $2 }' "$out")
     awk -v w="$workload" -v t="$total" -v b="$blocks" \
-        'BEGIN { printf "%-18s %12.0f instructions per block\n", w, t / b }'
+        'BEGIN { printf "%-24s %12.0f instructions per block\n", w, t / b }'
 done

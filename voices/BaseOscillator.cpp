@@ -270,24 +270,32 @@ void BaseOscillator::updateFrequency()
 
 bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter)
 {
-    // A stretch at a time: the per-sample chains (envelopes, waveshape, a steady filter)
-    // run together so the processor can overlap them, while a moving filter takes the
-    // whole stretch at once and works out neighbouring coefficients together. Every
-    // sample and every parameter read comes out as it would sample by sample.
+    // A stretch at a time: the amplitude envelope first, which says where the note ends,
+    // then the generator's samples up to there in one call, then the filter, which takes
+    // a moving cutoff's whole stretch at once and works out neighbouring coefficients
+    // together. Every sample and every parameter read comes out as it would sample by
+    // sample: the envelopes, the generator and the parameter records are separate
+    // chains, each still stepped in sample order.
     float samples[BiQuadFilter::maxRun];
+    float envelopeValues[BiQuadFilter::maxRun];
     bool ended = false;
-    int length;
+    const int length = renderAmplitudeEnvelope (envelopeValues, count, ended);
+    renderInputs (samples, envelopeValues, length);
 
     if (filterFollowsEnvelope)
     {
         float cutoffs[BiQuadFilter::maxRun], resonances[BiQuadFilter::maxRun], rates[BiQuadFilter::maxRun];
-        length = fade == Fade::out ? renderSweepInputs<false> (samples, cutoffs, resonances, rates, count, ended)
-                                   : renderSweepInputs<true> (samples, cutoffs, resonances, rates, count, ended);
+
+        if (fade == Fade::out)
+            renderSweepSettings<false> (cutoffs, resonances, rates, length);
+        else
+            renderSweepSettings<true> (cutoffs, resonances, rates, length);
+
         filter.filterSweep (cutoffs, resonances, rates, samples, length);
     }
     else
     {
-        length = renderSteadyOutputs (samples, count, filter, ended);
+        filter.filterSteady (samples, length);
     }
 
     for (int i = 0; i < length; ++i)
@@ -316,27 +324,16 @@ bool BaseOscillator::renderRun (juce::AudioBuffer<float>& buffer, int position, 
     return true;
 }
 
-// Both stop after the first sample whose amplitude envelope value is exactly 0: the
-// voice ends there and nothing after it is rendered.
-template <bool stepsParameters>
-int BaseOscillator::renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates,
-                                       int count, bool& ended)
+// Stops after the first value that is exactly 0: the voice ends with that sample, and
+// nothing after it is rendered or read, the generator's next samples included (the
+// noise generator's sequence belongs to the whole process).
+int BaseOscillator::renderAmplitudeEnvelope (float* envelopeValues, int count, bool& ended)
 {
-    // The filter's two reads per cutoff, the same getQ() and getSampleRate() take, at the
-    // moment its setCutoff() would take them; a voice fading out looks without stepping.
-    FloatParameter& resonance = *audio.filterQ;
-    FloatParameter& deviceRate = *audio.deviceSampleRate;
-
     for (int i = 0; i < count; ++i)
     {
-        const float envelopeValue = (float) amplitudeEnvelope.tick();
-        const float input = renderWaveshape() * velocity * level;
-        inputs[i] = input * envelopeValue;
-        cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
-        resonances[i] = stepsParameters ? resonance.currentValue() : resonance.peekValue();
-        rates[i] = stepsParameters ? deviceRate.currentValue() : deviceRate.peekValue();
+        envelopeValues[i] = (float) amplitudeEnvelope.tick();
 
-        if (envelopeValue == 0.0f)
+        if (envelopeValues[i] == 0.0f)
         {
             ended = true;
             return i + 1;
@@ -346,22 +343,34 @@ int BaseOscillator::renderSweepInputs (float* inputs, float* cutoffs, float* res
     return count;
 }
 
-int BaseOscillator::renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended)
+void BaseOscillator::renderWaveshapes (float* samples, int count)
 {
     for (int i = 0; i < count; ++i)
+        samples[i] = renderWaveshape();
+}
+
+void BaseOscillator::renderInputs (float* samples, const float* envelopeValues, int count)
+{
+    renderWaveshapes (samples, count);
+
+    for (int i = 0; i < count; ++i)
+        samples[i] = samples[i] * velocity * level * envelopeValues[i];
+}
+
+template <bool stepsParameters>
+void BaseOscillator::renderSweepSettings (float* cutoffs, float* resonances, float* rates, int count)
+{
+    // The filter's two reads per cutoff, the same getQ() and getSampleRate() take, at the
+    // moment its setCutoff() would take them; a voice fading out looks without stepping.
+    FloatParameter& resonance = *audio.filterQ;
+    FloatParameter& deviceRate = *audio.deviceSampleRate;
+
+    for (int i = 0; i < count; ++i)
     {
-        const float envelopeValue = (float) amplitudeEnvelope.tick();
-        const float input = renderWaveshape() * velocity * level;
-        outputs[i] = filter.outputFiltered (input * envelopeValue);
-
-        if (envelopeValue == 0.0f)
-        {
-            ended = true;
-            return i + 1;
-        }
+        cutoffs[i] = sweptCutoff ((float) filterEnvelope.tick());
+        resonances[i] = stepsParameters ? resonance.currentValue() : resonance.peekValue();
+        rates[i] = stepsParameters ? deviceRate.currentValue() : deviceRate.peekValue();
     }
-
-    return count;
 }
 
 float BaseOscillator::sweptCutoff (float filterEnvelopeValue) const

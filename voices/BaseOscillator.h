@@ -42,6 +42,10 @@ public:
     virtual void setSTKFreq (float frequency) = 0;
     /** Returns the generator to its start phase. */
     virtual void resetSTKGen() = 0;
+    /** The next `count` raw samples of the generator, as many calls of renderWaveshape()
+        would give them; after the three above, so their slots stay where they were. A
+        generator that can work out a stretch faster overrides it. */
+    virtual void renderWaveshapes (float* samples, int count);
 
     /** What reaches the mix for a filtered sample: magnitudes of 1e-15 or less, of 1e15
         or more, and NaN become silence. */
@@ -107,9 +111,10 @@ private:
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
     bool renderRun (juce::AudioBuffer<float>& buffer, int position, int count, BiQuadFilter& filter);
+    int renderAmplitudeEnvelope (float* envelopeValues, int count, bool& ended);
+    void renderInputs (float* samples, const float* envelopeValues, int count);
     template <bool stepsParameters>
-    int renderSweepInputs (float* inputs, float* cutoffs, float* resonances, float* rates, int count, bool& ended);
-    int renderSteadyOutputs (float* outputs, int count, BiQuadFilter& filter, bool& ended);
+    void renderSweepSettings (float* cutoffs, float* resonances, float* rates, int count);
     void freeVoice();
 
     static void retrigger (stk::ADSR& envelope, double shortReleaseTime, double releaseTime);

@@ -27,3 +27,8 @@ void SawVoice::resetSTKGen()
 {
     generator.reset();
 }
+
+void SawVoice::renderWaveshapes (float* samples, int count)
+{
+    generator.tickStretch (samples, count);
+}

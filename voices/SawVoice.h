@@ -2,7 +2,7 @@
 
 #include "BaseOscillator.h"
 
-#include <stk/BlitSaw.h>
+#include "BlockBlitSaw.h"
 
 /** STK's band-limited sawtooth, centred on 0, with as many harmonics as fit below
     half the rate at the current frequency; a new frequency keeps the phase running. */
@@ -15,7 +15,8 @@ public:
     float renderWaveshape() override;
     void setSTKFreq (float frequency) override;
     void resetSTKGen() override;
+    void renderWaveshapes (float* samples, int count) override;
 
 private:
-    stk::BlitSaw generator;
+    BlockBlitSaw generator;
 };

@@ -27,3 +27,8 @@ void SquareVoice::resetSTKGen()
 {
     generator.reset();
 }
+
+void SquareVoice::renderWaveshapes (float* samples, int count)
+{
+    generator.tickStretch (samples, count);
+}

@@ -2,7 +2,7 @@
 
 #include "BaseOscillator.h"
 
-#include <stk/BlitSquare.h>
+#include "BlockBlitSquare.h"
 
 /** STK's band-limited square wave, centred on 0, with as many harmonics as fit below
     half the rate at the current frequency; a new frequency keeps the phase running. */
@@ -15,7 +15,8 @@ public:
     float renderWaveshape() override;
     void setSTKFreq (float frequency) override;
     void resetSTKGen() override;
+    void renderWaveshapes (float* samples, int count) override;
 
 private:
-    stk::BlitSquare generator;
+    BlockBlitSquare generator;
 };

@@ -86,7 +86,8 @@ namespace
 TEST (AudioCallbackAllocations, NoneWhileFixedWorkloadsPlay)
 {
     for (auto kind : { EngineWorkload::Kind::sweptFilterChord, EngineWorkload::Kind::fixedFilterChord,
-                       EngineWorkload::Kind::arpeggiatedChord, EngineWorkload::Kind::movingFilterChord })
+                       EngineWorkload::Kind::arpeggiatedChord, EngineWorkload::Kind::movingFilterChord,
+                       EngineWorkload::Kind::bandLimitedMovingChord, EngineWorkload::Kind::bandLimitedSettledChord })
     {
         SoundingEngine engine (kind);
         SCOPED_TRACE (engine.workload.getName());
