@@ -203,25 +203,44 @@ namespace
         return select (tiny, x, value);
     }
 
+    /** The sines of `lanes` arguments (up to four) from x, the lanes outside the proven
+        range from the library. x is kept apart, so the arrays may be the same. */
+    KAV_AVX2_FMA_INLINE void storeSines (__m256d x, double* sines, int lanes)
+    {
+        __m256d proven;
+        const __m256d result = sineLanes (x, proven);
+        const int library = ~_mm256_movemask_pd (proven) & ((1 << lanes) - 1);
+
+        if (lanes == 4)
+            _mm256_storeu_pd (sines, result);
+        else
+            _mm256_maskstore_pd (sines, _mm256_cmpgt_epi64 (_mm256_set1_epi64x (lanes), _mm256_setr_epi64x (0, 1, 2, 3)),
+                                 result);
+
+        if (library != 0)
+        {
+            alignas (32) double arguments[4];
+            _mm256_store_pd (arguments, x);
+
+            for (int lane = 0; lane < lanes; ++lane)
+                if ((library >> lane) & 1)
+                    sines[lane] = std::sin (arguments[lane]);
+        }
+    }
+
     KAV_AVX2_FMA void computeAvx2 (const double* arguments, double* sines, int count)
     {
-        for (int i = 0; i < count; i += 4)
+        int i = 0;
+
+        for (; i + 4 <= count; i += 4)
+            storeSines (_mm256_loadu_pd (arguments + i), sines + i, 4);
+
+        if (i < count)
         {
-            const int lanes = count - i < 4 ? count - i : 4;
-            alignas (32) double in[4] = {};
-            alignas (32) double out[4];
-            std::memcpy (in, arguments + i, sizeof (double) * (size_t) lanes);
-
-            __m256d proven;
-            _mm256_store_pd (out, sineLanes (_mm256_load_pd (in), proven));
-            const int library = ~_mm256_movemask_pd (proven) & ((1 << lanes) - 1);
-
-            if (library != 0)
-                for (int lane = 0; lane < lanes; ++lane)
-                    if ((library >> lane) & 1)
-                        out[lane] = std::sin (in[lane]);
-
-            std::memcpy (sines + i, out, sizeof (double) * (size_t) lanes);
+            // The last one to three in zero-padded lanes; the masks touch no memory
+            // beyond the arrays.
+            const __m256i present = _mm256_cmpgt_epi64 (_mm256_set1_epi64x (count - i), _mm256_setr_epi64x (0, 1, 2, 3));
+            storeSines (_mm256_maskload_pd (arguments + i, present), sines + i, count - i);
         }
     }
 

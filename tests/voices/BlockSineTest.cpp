@@ -218,6 +218,21 @@ namespace
         0x1.4456bdcf64b08p+26, 0x1.e6821cb71708cp+25, 0x1.8c21c5f7466bep+25, 0x1.8c21c5f7466bep+26,
     };
 
+    // Arguments whose result changes when one of the library's fused multiply-adds is
+    // done as a multiply and an add instead (found with a copy of the replica that
+    // splits one at a time): the Taylor polynomial's last step and both of its tail
+    // terms, and the sine's and the cosine's table corrections. The other fusions change
+    // fewer than one result in 10^7.
+    const double fusionWitnesses[] = {
+        0x1.fd387495466abp-4,                                                              // Taylor
+        0x1.9cd93ef171fe8p+1, 0x1.531348b1077bfp+7, 0x1.9ca1bf1013cd8p+24,                 // Taylor tail
+        0x1.82ec4d2998f81p+1, 0x1.750cb6ff27108p+11, 0x1.364f3f02e427bp+22,
+        0x1.7caba057c96bap-2, 0x1.79316149de4d6p+2, 0x1.289727791ad48p+13, 0x1.97c5f15870d71p+23, // sine
+        0x1.87cdee46a8dbp-3, 0x1.71bd09d85dbaap-2, 0x1.87ede788ebd06p+2, 0x1.2dbd7d94dd88ap+12,
+        0x1.174891bcd4d0cp+0, 0x1.1cf52b7ba0ff7p+2, 0x1.3c5bed0bc01b2p+5, 0x1.36b4e49faaef3p+26,  // cosine
+        0x1.3475b6c4cf1dp+1, 0x1.465e2120f4d48p+2, 0x1.dcfc0d00bbddp+4, 0x1.cb3dd110e153ap+24,
+    };
+
     using Quad = __float128;
 
     /** sin or cos of x by its series, in quadruple precision. */
@@ -289,8 +304,9 @@ TEST (BlockSine, TableHoldsSineAndCosineOfEachStep)
 }
 
 // Every limit between the algorithm's branches, the table's rounding points, the
-// quarter turns and the Taylor limit around them, each with its nearest doubles.
-TEST (BlockSine, MatchesTheLibraryAroundEveryBoundary)
+// quarter turns and the Taylor limit around them, and where each fusion shows, each with
+// its nearest doubles.
+TEST (BlockSine, MatchesTheLibraryAroundEveryBoundaryAndWhereEachFusionShows)
 {
     std::vector<double> centres { 0.0, 0x1p-1074, 0x1p-1022, 0x1p-26, 0.126, 0.85546875, 2.426265, 0x1.368fdp+1,
                                   M_PI, 2.0 * M_PI, 105414350.0, BlockSine::highestExact };
@@ -321,6 +337,9 @@ TEST (BlockSine, MatchesTheLibraryAroundEveryBoundary)
     for (const double x : nearestToQuarterTurns)
         centres.push_back (x);
 
+    for (const double x : fusionWitnesses)
+        centres.push_back (x);
+
     Proof proof;
     proof.check (around (centres, 4));
     proof.expectNoMismatch ("boundaries");
@@ -329,7 +348,7 @@ TEST (BlockSine, MatchesTheLibraryAroundEveryBoundary)
 // Random arguments in each region, spread evenly in value and evenly in bit pattern.
 TEST (BlockSine, MatchesTheLibraryOnRandomArgumentsInEveryRegion)
 {
-    const int perRegion = sampleSize (150000);
+    const int perRegion = sampleSize (1000000);
     std::mt19937_64 random (20261216);
     Proof proof;
 
@@ -352,7 +371,8 @@ TEST (BlockSine, MatchesTheLibraryOnRandomArgumentsInEveryRegion)
 }
 
 // The arguments exactly as STK's band-limited saw and square give them to sin, from the
-// lowest note the engine can ask for to the top of the range, at every device rate.
+// lowest note the engine can ask for (MIDI note 0 three octaves down and 120 cents flat,
+// 0.953 Hz) to the top of the range, at every device rate, over a whole period.
 // The audio thread flushes denormals; other rounding modes must go to the library.
 TEST (BlockSine, MatchesTheLibraryOnTheGeneratorsArgumentsInEveryFloatingPointMode)
 {
@@ -363,7 +383,7 @@ TEST (BlockSine, MatchesTheLibraryOnTheGeneratorsArgumentsInEveryFloatingPointMo
     {
         stk::Stk::setSampleRate (rate);
 
-        for (const double frequency : { 1.02, 8.1757989, 27.5, 261.63, 440.0, 3520.0, 15000.0 })
+        for (const double frequency : { 0.953, 8.1757989, 27.5, 261.63, 440.0, 3520.0, 15000.0 })
         {
             appendGeneratorArguments<stk::BlitSaw> (frequency, 1.0, arguments);
             appendGeneratorArguments<stk::BlitSquare> (frequency, 1.0, arguments);
