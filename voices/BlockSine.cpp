@@ -286,7 +286,10 @@ namespace
 
 //==============================================================================
 // The library's table of sin and cos at i/128, as its own values: the heads are the
-// nearest doubles, and BlockSineTest checks every row against a series of its own.
+// nearest doubles, the tails hold the rest to within 2^-107, but 22 of them are not the
+// nearest double to it, and their last bits change a result far too rarely for any test
+// to show; so these are the library's values, read from it, not a fresh computation.
+// BlockSineTest checks every row against a series of its own.
 const BlockSine::TableRow BlockSine::table[BlockSine::tableRows] = {
         { 0.0, 0.0, 0x1p+0, 0.0 },
         { 0x1.fffeaaaaeeeefp-8, -0x1.e45e2ec67b77cp-62, 0x1.fffc000155552p-1, 0x1.f4a01a0196daep-55 },

@@ -46,7 +46,7 @@ public:
     static double replica (double argument);
 
     /** sin and cos of i/128, each as the nearest double and a tail holding the rest
-        to about 106 bits: the library's own tails, which are not always the nearest
+        to within 2^-107: the library's own tails, which are not always the nearest
         double to the rest (BlockSineTest checks every row against its own series). */
     struct TableRow { double sine, sineTail, cosine, cosineTail; };
     static constexpr int tableRows = 110;

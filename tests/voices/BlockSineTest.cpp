@@ -281,8 +281,9 @@ TEST (BlockSine, IsUsedWhereTheLibraryTakesItsFmaBuild)
 }
 
 // Each step of the table: the head the nearest double to sin or cos of i/128, head and
-// tail together within 2^-102 of it (the library's tails are not all the nearest doubles
-// to the rest; the proof below holds their exact bits).
+// tail together within 2^-107 of it. (22 of the library's tails are not the nearest double
+// to the rest; their last bits change a result far too rarely for the proofs below to
+// see, which is why the table carries the library's own values.)
 TEST (BlockSine, TableHoldsSineAndCosineOfEachStep)
 {
     for (int i = 0; i < BlockSine::tableRows; ++i)
@@ -298,7 +299,7 @@ TEST (BlockSine, TableHoldsSineAndCosineOfEachStep)
 
             EXPECT_EQ (bitsOf (head), bitsOf ((double) exact)) << (sine ? "sin" : "cos") << " (" << i << "/128)";
             const Quad error = (Quad) head + (Quad) tail - exact;
-            EXPECT_LE (std::fabs ((double) error), 0x1p-102) << (sine ? "sin" : "cos") << " (" << i << "/128)";
+            EXPECT_LE (std::fabs ((double) error), 0x1p-107) << (sine ? "sin" : "cos") << " (" << i << "/128)";
         }
     }
 }
