@@ -67,7 +67,7 @@ namespace
     void computeScalar (const double* arguments, double* sines, int count)
     {
         for (int i = 0; i < count; ++i)
-            sines[i] = isProven (arguments[i]) ? BlockSine::replica (arguments[i]) : std::sin (arguments[i]);
+            sines[i] = BlockSine::replica (arguments[i]);
     }
 
 #if defined(__x86_64__)
@@ -406,6 +406,9 @@ const BlockSine::TableRow BlockSine::table[BlockSine::tableRows] = {
 //==============================================================================
 double BlockSine::replica (double x)
 {
+    if (! isProven (x))
+        return std::sin (x);
+
     const double magnitude = std::fabs (x);
 
     if (magnitude < tinyLimit)

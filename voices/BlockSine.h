@@ -41,8 +41,8 @@ public:
         the path is not available every argument goes to std::sin. */
     static void computeWith (Path path, const double* arguments, double* sines, int count);
 
-    /** The scalar form of the algorithm; valid from 0 to highestExact only, and equal
-        to sin only where isAvailable (Path::scalar). */
+    /** The scalar form of the algorithm from 0 to highestExact (std::sin elsewhere);
+        equal to sin only where isAvailable (Path::scalar). */
     static double replica (double argument);
 
     /** sin and cos of i/128, each as the nearest double and a tail holding the rest
