@@ -249,14 +249,35 @@ namespace
         return (_mm_getcsr() & roundingBits) == 0;
     }
 
-    /** Whether a few arguments from every branch get the library's own results: a
-        library that answers from another build (another version, or its use of FMA
-        turned off by a tunable) differs in some of them. */
+    // Arguments at which the library's build without fused multiply-adds (taken where the
+    // processor lacks FMA or AVX2, or where GLIBC_TUNABLES turns them off) answers
+    // differently from its FMA build: checked against both builds, six from each branch.
+    // Volatile, so the compiler cannot work out sin of them itself (correctly rounded,
+    // not the library's).
+    const volatile double withoutFusionDiffers[] = {
+        0x1.edccf9dcd95b2p-4, 0x1.016a7fe03e4acp-3, 0x1.d37361c050754p-4, 0x1.ac033cae14149p-5,
+        0x1.b8fbcfb42849p-4, 0x1.a5136f8e937d5p-4, 0x1.140cd4e2909b1p-2, 0x1.b2335a40e94d8p-2,
+        0x1.a5408fe00fe46p-3, 0x1.28d60c7dadc76p-1, 0x1.a49958f4a0032p-2, 0x1.0554bb3feff6fp-3,
+        0x1.40052473fde25p+0, 0x1.04b108380b00cp+1, 0x1.28a7428eda99p+1, 0x1.eccbfd5310f69p+0,
+        0x1.0fa3f19a25966p+1, 0x1.c56876eaea1e2p+0, 0x1.5f49f06654ca5p+2, 0x1.f2b567e8c69fep+1,
+        0x1.ed65511c9bf3ap+1, 0x1.6ef462d92b15p+1, 0x1.7d7799f204d4ap+2, 0x1.75a9c8d51aeddp+1,
+        0x1.21227012c54ffp+13, 0x1.e42fa178c0b63p+12, 0x1.1d2a41a2a3a09p+10, 0x1.0da6295d1ff6p+10,
+        0x1.2a17eb046b344p+11, 0x1.1f3d520c35545p+12, 0x1.ad734b52cb1e3p+17, 0x1.56e45f8dd08ebp+19,
+        0x1.684c9b916d06fp+19, 0x1.0f729e4033916p+18, 0x1.b6707391e9962p+19, 0x1.d39b304a7248p+19,
+    };
+
+    /** Whether the library's sin answers as the replica does: at the arguments where its
+        build without FMA would differ, and at a few hundred more from every branch that
+        another version of its algorithm would be unlikely to match throughout. */
     bool replicaMatchesLibrary()
     {
+        for (const double argument : withoutFusionDiffers)
+            if (bitsOf (BlockSine::replica (argument)) != bitsOf (std::sin (argument)))
+                return false;
+
         std::uint64_t state = 0x9e3779b97f4a7c15u;
 
-        for (int i = 0; i < 512; ++i)
+        for (int i = 0; i < 256; ++i)
         {
             state = state * 6364136223846793005u + 1442695040888963407u;
             const double unit = (double) (state >> 11) * 0x1p-53;

@@ -13,10 +13,11 @@
     branches of each test evaluated and each lane's own result selected.
     tests/voices/BlockSineTest.cpp compares every path with sin bit for bit.
 
-    Only where the library uses that build (FMA and AVX2, a startup probe agreeing, the
-    rounding mode to nearest) and only for arguments from 0 to highestExact is the
-    replica used. Everything else (negative arguments, NaN, infinities, larger values,
-    another processor) goes to sin itself, so every result is sin's whatever comes in.
+    Only where the library uses that build (FMA and AVX2, and sin agreeing at start-up
+    with the replica where the library's other build differs), with the rounding mode to
+    nearest, and only for arguments from 0 to highestExact is the replica used.
+    Everything else (negative arguments, NaN, infinities, larger values, another
+    processor or library) goes to sin itself, so every result is sin's whatever comes in.
 
     Any thread; allocates nothing, keeps no state. */
 class BlockSine

@@ -264,19 +264,23 @@ namespace
     const Quad halfPi = quadHalfPi();
 }
 
-// Where the processor has FMA and AVX2 the library answers from its FMA build, so the
-// replica must be in use; otherwise the proof below would compare the library with itself.
-TEST (BlockSine, IsUsedWhereTheLibraryTakesItsFmaBuild)
+// Where the library answers from its FMA build the replica must be in use (otherwise the
+// proofs below would compare the library with itself), and nowhere else. The build shows
+// in one result that its build without FMA rounds the other way; to see the fallback, run
+// these tests with GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2.
+TEST (BlockSine, IsUsedExactlyWhereTheLibraryTakesItsFmaBuild)
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    const bool fmaBuild = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    const volatile double telling = 0x1.edccf9dcd95b2p-4;   // volatile: the library's sin, not the compiler's
+    const bool fmaBuild = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma")
+                       && bitsOf (librarySine (telling)) == bitsOf (0x1.ec9afc3bb5baep-4);
 
     for (const auto path : allPaths)
         EXPECT_EQ (BlockSine::isAvailable (path), fmaBuild) << nameOf (path);
 
     if (! fmaBuild)
-        std::printf ("BlockSine: this processor lacks FMA or AVX2; every path is the library's\n");
+        std::printf ("BlockSine: the library's sin is not its FMA build here; every path is the library's\n");
 #endif
 }
 
