@@ -153,12 +153,14 @@ namespace
             I library;
             std::memcpy (&argument, arguments + i, sizeof argument);
             tangentLanes<N> (argument, result, library);
-            std::memcpy (tangents + i, &result, sizeof result);
 
+            // From the loaded arguments: in place, the array already holds results.
             if (anyLane<N> (library))
                 for (int lane = 0; lane < N; ++lane)
                     if (library[lane] != 0)
-                        tangents[i + lane] = std::tan (arguments[i + lane]);
+                        result[lane] = std::tan (argument[lane]);
+
+            std::memcpy (tangents + i, &result, sizeof result);
         }
 
         for (; i < count; ++i)

@@ -6,12 +6,15 @@
 // only renderSteadyBlocks() needs collecting.
 
 #include "EngineWorkload.h"
+#include "voices/BlockSine.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -89,6 +92,68 @@ namespace
         return 2;
     }
 
+    /** A stretch of the arguments a band-limited saw gives sin: its phase (below pi) and
+        m times it, here for 220 Hz at 48 kHz (m = 217), one stretch after another. */
+    class SawSineArguments
+    {
+    public:
+        static constexpr int stretch = 64;
+
+        const double* next()
+        {
+            for (int i = 0; i < stretch; i += 2)
+            {
+                arguments[(size_t) i] = phase;
+                arguments[(size_t) i + 1] = 217.0 * phase;
+                phase += step;
+                if (phase >= M_PI)
+                    phase -= M_PI;
+            }
+
+            return arguments.data();
+        }
+
+    private:
+        std::vector<double> arguments = std::vector<double> (stretch);
+        double phase = 0.0;
+        const double step = M_PI * 220.0 / 48000.0;
+    };
+
+    // The generators' sine one call at a time from the C library, and as BlockSine
+    // works it out (the same results, bit for bit): sines per second.
+    void librarySines (benchmark::State& state)
+    {
+        SawSineArguments source;
+        std::vector<double> sines (SawSineArguments::stretch);
+
+        for (auto _ : state)
+        {
+            const double* arguments = source.next();
+
+            for (int i = 0; i < SawSineArguments::stretch; ++i)
+                sines[(size_t) i] = std::sin (arguments[i]);
+
+            benchmark::DoNotOptimize (sines.data());
+        }
+
+        state.SetItemsProcessed (state.iterations() * SawSineArguments::stretch);
+    }
+
+    void blockSines (benchmark::State& state)
+    {
+        SawSineArguments source;
+        std::vector<double> sines (SawSineArguments::stretch);
+
+        for (auto _ : state)
+        {
+            BlockSine::compute (source.next(), sines.data(), SawSineArguments::stretch);
+            benchmark::DoNotOptimize (sines.data());
+        }
+
+        state.SetItemsProcessed (state.iterations() * SawSineArguments::stretch);
+        state.SetLabel (BlockSine::isAvailable (BlockSine::Path::avx2) ? "replica, four lanes" : "the library's sin");
+    }
+
     void sweptFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::sweptFilterChord); }
     void fixedFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::fixedFilterChord); }
     void arpeggiatedChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::arpeggiatedChord); }
@@ -103,6 +168,8 @@ BENCHMARK (arpeggiatedChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (movingFilterChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (bandLimitedMovingChord)->Unit (benchmark::kMicrosecond);
 BENCHMARK (bandLimitedSettledChord)->Unit (benchmark::kMicrosecond);
+BENCHMARK (librarySines);
+BENCHMARK (blockSines);
 
 int main (int argc, char** argv)
 {

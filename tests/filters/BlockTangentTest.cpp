@@ -131,6 +131,14 @@ TEST (BlockTangent, LeavesArgumentsOutsideTheRangeToTheLibrary)
             for (size_t i = 0; i < in.size(); ++i)
                 EXPECT_TRUE (sameFloat (out[i], libraryTangent (in[i])))
                     << nameOf (path) << ": tan (" << in[i] << ") gave " << out[i] << " instead of " << libraryTangent (in[i]);
+
+            // In place, as the filters call it.
+            std::vector<float> values = in;
+            BlockTangent::computeWith (path, values.data(), values.data(), (int) values.size());
+
+            for (size_t i = 0; i < in.size(); ++i)
+                EXPECT_TRUE (sameFloat (values[i], libraryTangent (in[i])))
+                    << nameOf (path) << " in place: tan (" << in[i] << ") gave " << values[i] << " instead of " << libraryTangent (in[i]);
         }
 }
 
