@@ -100,6 +100,9 @@ void KAV_RadudireriApplication::MainWindow::fitToScreen (double wantedScale)
 
     const auto area = WindowScale::placed (scale, workArea, units, frame);
     setBounds (juce::roundToInt (area.getX() / scale), juce::roundToInt (area.getY() / scale), units.x, units.y);
+
+    // The frame is only a guess until the window manager has put it on.
+    onScreenGuard = std::make_unique<OnScreenGuard> (*this, workArea, scale, area.getPosition());
 }
 
 KAV_RadudireriApplication::MainWindow::~MainWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OnScreenGuard.h"
 #include "engine/Audio.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,6 +53,8 @@ public:
 
         /** The content, holding the keyboard focus, when no dialog or menu is in front. */
         MainContentComponent* keyboardContent();
+
+        std::unique_ptr<OnScreenGuard> onScreenGuard;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

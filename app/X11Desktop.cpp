@@ -98,3 +98,42 @@ juce::BorderSize<int> X11Desktop::frameAllowance (double scale)
 
     return { juce::roundToInt (titleBar * scale), side, side, side };
 }
+
+std::optional<juce::Rectangle<int>> X11Desktop::frameBounds (juce::ComponentPeer& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+
+    // The frame is the window's ancestor that is a child of the root window.
+    auto frame = reinterpret_cast<::Window> (window.getNativeHandle());
+
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (x->xQueryTree (display, frame, &root, &parent, &children, &numChildren) == 0)
+            return std::nullopt;
+
+        if (children != nullptr)
+            x->xFree (children);
+
+        if (parent == root || parent == 0)
+            break;
+
+        frame = parent;
+    }
+
+    XWindowAttributes attributes;
+
+    if (x->xGetWindowAttributes (display, frame, &attributes) == 0)
+        return std::nullopt;
+
+    const auto border = 2 * attributes.border_width;
+    return juce::Rectangle<int> (attributes.x, attributes.y, attributes.width + border, attributes.height + border);
+}

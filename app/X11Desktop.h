@@ -24,6 +24,10 @@ public:
         once the window is shown: a generous guess at the given scale. */
     static juce::BorderSize<int> frameAllowance (double scale);
 
+    /** The area of the window with the frame the window manager put around it, in
+        device pixels; the window alone before it is framed. */
+    static std::optional<juce::Rectangle<int>> frameBounds (juce::ComponentPeer& window);
+
 private:
     static juce::String resourceDatabase();
     static std::optional<juce::Rectangle<int>> netWorkArea();
