@@ -17,7 +17,7 @@ void OnScreenGuard::timerCallback()
 
     if (++checks * checkEveryMs >= watchedMs || moves >= mostMoves || ! frame)
     {
-        stopTimer();
+        finish();
         return;
     }
 
@@ -31,9 +31,19 @@ void OnScreenGuard::timerCallback()
     const auto missing = frame->constrainedWithin (workArea).getPosition() - frame->getPosition();
 
     if (missing.isOrigin())
-        stopTimer();
+        finish();
     else
         moveBy (missing);
+}
+
+void OnScreenGuard::finish()
+{
+    stopTimer();
+
+    // At a scale that is not a whole number the framework repaints the parts a move
+    // brought onto the screen in the wrong place, so the whole window is drawn again.
+    if (moves > 0)
+        window.repaint();
 }
 
 void OnScreenGuard::moveBy (juce::Point<int> offset)

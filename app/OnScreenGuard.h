@@ -25,6 +25,7 @@ public:
 private:
     void timerCallback() override;
     void moveBy (juce::Point<int> offset);
+    void finish();
 
     juce::Component& window;
     const juce::Rectangle<int> workArea;
