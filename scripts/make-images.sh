@@ -55,7 +55,7 @@ square()
         $(png) "$out/$name"
 }
 square redButtonSquareInactive.png "#4a2420" "#2a1210" "#6a4440" "#140606" 0 "none"
-square redButtonSquareActive.png   "#ffb090" "#f02818" "#ffd8c8" "#7a0804" 1 "#ff3020a0"
+square redButtonSquareActive.png   "#ffb494" "#f2301c" "#ffd8c8" "#7a0804" 1 "#ff3020a0"
 
 # --- Waveshapes: 160 x 120, one period in dark grey over a light ground with a faint axis.
 ground="#f1f0ea"; axis="#c8c6bc"; ink="#2b2b2b"
