@@ -11,6 +11,10 @@ if [ -n "${DISPLAY:-}" ] && [ "${KAV_FORCE_XVFB:-0}" != "1" ] \
     exec "$@"
 fi
 
+# The scale a desktop asks for through the environment belongs to the real screen,
+# not to this one.
+unset GDK_SCALE QT_SCALE_FACTOR
+
 export KAV_TWMRC="$(cd "$(dirname "$0")" && pwd)/twmrc"
 exec xvfb-run --auto-servernum --server-args="-screen 0 ${KAV_SCREEN:-1600x1000}x24" \
     bash -c 'twm -f "$KAV_TWMRC" >/dev/null 2>&1 & wm=$!; sleep 0.5

@@ -3,7 +3,8 @@
 # screen whose X resources set Xft.dpi to 96, 144 and 192 (and once with --scale over
 # 192), the window's size in device pixels and a click on a preset button at its
 # scaled place lighting that preset; on a 1280 x 720 screen the window opens whole,
-# title bar and all. A screenshot per start stays in the artifacts folder.
+# title bar and all, and a --scale out of range is refused. A screenshot per start
+# stays in the artifacts folder.
 #   window_scale_test.sh PROGRAM CLOSE_WINDOW ARTIFACTS
 set -uo pipefail
 
@@ -144,6 +145,15 @@ whole_on_small_screen_case()
     stop
 }
 
+refused_scale_case()
+{
+    local rc
+    "$app" --scale 7 >"$log" 2>&1
+    rc=$?
+    [ "$rc" -eq 2 ] && grep -q -- '--scale takes a number from 0.5 to 4' "$log" \
+        || fail "--scale 7: exit status $rc, said: $(cat "$log")"
+}
+
 case "$KAV_SCALE_TEST_SCREEN" in
     large)
         scaled_case dpi96 96 1
@@ -153,6 +163,7 @@ case "$KAV_SCALE_TEST_SCREEN" in
         ;;
     small)
         whole_on_small_screen_case
+        refused_scale_case
         ;;
 esac
 
