@@ -1,6 +1,10 @@
 #include "KAV_RadudireriApplication.h"
 
 #include "MainContentComponent.h"
+#include "WindowScale.h"
+#include "X11Desktop.h"
+
+#include <iostream>
 
 KAV_RadudireriApplication::KAV_RadudireriApplication()
 {
@@ -18,7 +22,19 @@ bool KAV_RadudireriApplication::moreThanOneInstanceAllowed()          { return t
 
 void KAV_RadudireriApplication::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), audio);
+    // Decided afresh at every start: nothing of it is stored.
+    const auto option = WindowScale::parseCommandLine (getCommandLineParameterArray());
+
+    if (option.error.isNotEmpty())
+    {
+        std::cerr << getApplicationName() << ": " << option.error << std::endl;
+        setApplicationReturnValue (2);
+        quit();
+        return;
+    }
+
+    const double wantedScale = option.scale.value_or (WindowScale::desktopScale (X11Desktop::settings()));
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), audio, wantedScale);
 }
 
 void KAV_RadudireriApplication::shutdown()
@@ -37,23 +53,56 @@ void KAV_RadudireriApplication::systemRequestedQuit()
 }
 
 //==============================================================================
-KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio)
-    : MainWindow (name, audio, PresetStates::getAppPresetFolder())
+KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio, double wantedScale)
+    : MainWindow (name, audio, PresetStates::getAppPresetFolder(), wantedScale)
 {
 }
 
 KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio,
                                                    const juce::File& presetFolder)
+    : MainWindow (name, audio, presetFolder, std::nullopt)
+{
+}
+
+KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio,
+                                                   const juce::File& presetFolder,
+                                                   std::optional<double> wantedScale)
     : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
     auto* content = new MainContentComponent (audio, presetFolder);
     setUsingNativeTitleBar (true);
     setMenuBar (content);
     setContentOwned (content, true);
-    centreWithSize (getWidth(), getHeight());
+
+    if (wantedScale)
+        fitToScreen (*wantedScale);
+    else
+        centreWithSize (getWidth(), getHeight());
+
     setResizable (false, false);
     setVisible (true);
     content->grabKeyboardFocus();   // so the computer keyboard plays at once
+}
+
+void KAV_RadudireriApplication::MainWindow::fitToScreen (double wantedScale)
+{
+    // The window's size so far is in the panel's units: the content and the menu bar.
+    const juce::Point<int> units (getWidth(), getHeight());
+    const auto workArea = X11Desktop::workArea();
+    const auto frame = X11Desktop::frameAllowance (wantedScale);
+    const double scale = WindowScale::fitted (wantedScale, workArea, units, frame);
+
+    // The framework may already scale windows by the desktop's integer factor; the
+    // global factor is what remains, so the scale is applied once. It reaches every
+    // window of the run: menus, dialogs and message boxes follow it.
+    const double frameworkScale = X11Desktop::frameworkScale();
+    juce::Desktop::getInstance().setGlobalScaleFactor (static_cast<float> (scale / frameworkScale));
+
+    const auto area = WindowScale::placed (scale, workArea, units, frame);
+    setBounds (juce::roundToInt (area.getX() / scale), juce::roundToInt (area.getY() / scale), units.x, units.y);
+
+    // The frame is only a guess until the window manager has put it on.
+    onScreenGuard = std::make_unique<OnScreenGuard> (*this, workArea, scale, area.getPosition());
 }
 
 KAV_RadudireriApplication::MainWindow::~MainWindow()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "OnScreenGuard.h"
 #include "engine/Audio.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 class MainContentComponent;
 
@@ -25,9 +28,12 @@ public:
     class MainWindow : public juce::DocumentWindow
     {
     public:
-        MainWindow (const juce::String& name, Audio& audio);
+        /** The app's window, drawn at the scale wanted or smaller, so it opens whole on
+            the screen. */
+        MainWindow (const juce::String& name, Audio& audio, double wantedScale);
 
-        /** A window whose presets live in the given folder, for tests. */
+        /** A window whose presets live in the given folder, centred at the scale the
+            framework chose, for tests. */
         MainWindow (const juce::String& name, Audio& audio, const juce::File& presetFolder);
         ~MainWindow() override;
 
@@ -38,8 +44,17 @@ public:
         bool keyStateChanged (bool isKeyDown) override;
 
     private:
+        MainWindow (const juce::String& name, Audio& audio, const juce::File& presetFolder,
+                    std::optional<double> wantedScale);
+
+        /** Sets the scale of every window of the run and places this one in the screen's
+            work area. Before the window is first shown, so it never appears at another size. */
+        void fitToScreen (double wantedScale);
+
         /** The content, holding the keyboard focus, when no dialog or menu is in front. */
         MainContentComponent* keyboardContent();
+
+        std::unique_ptr<OnScreenGuard> onScreenGuard;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

@@ -1,0 +1,139 @@
+// The framework's X11 declarations (its display connection and property reader) are
+// only visible with this set before its header is first included.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "X11Desktop.h"
+
+WindowScale::DesktopSettings X11Desktop::settings()
+{
+    return { juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}),
+             juce::SystemStats::getEnvironmentVariable ("QT_SCALE_FACTOR", {}),
+             resourceDatabase() };
+}
+
+juce::String X11Desktop::resourceDatabase()
+{
+    // What xrdb loads: the RESOURCE_MANAGER property of the first screen's root window.
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return {};
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "RESOURCE_MANAGER");
+
+    if (atom == None)
+        return {};
+
+    constexpr long longestText = 1 << 20;   // in 32-bit units, as X counts them
+    juce::XWindowSystemUtilities::GetXProperty property (display, x->xRootWindow (display, 0), atom,
+                                                         0, longestText, false, XA_STRING);
+
+    if (! property.success || property.actualFormat != 8 || property.data == nullptr)
+        return {};
+
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (property.data), static_cast<int> (property.numItems));
+}
+
+std::optional<juce::Rectangle<int>> X11Desktop::netWorkArea()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto atom = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_WORKAREA");
+
+    if (atom == None)
+        return std::nullopt;
+
+    // One x, y, width, height per virtual desktop; they are alike in every desktop
+    // this program meets, so the first one serves.
+    juce::XWindowSystemUtilities::GetXProperty property (display, x->xRootWindow (display, 0), atom,
+                                                         0, 4, false, XA_CARDINAL);
+
+    if (! property.success || property.actualFormat != 32 || property.numItems < 4 || property.data == nullptr)
+        return std::nullopt;
+
+    // Format 32 arrives as longs.
+    const auto* values = reinterpret_cast<const long*> (property.data);
+    const juce::Rectangle<int> area (static_cast<int> (values[0]), static_cast<int> (values[1]),
+                                     static_cast<int> (values[2]), static_cast<int> (values[3]));
+
+    return area.isEmpty() ? std::nullopt : std::optional<juce::Rectangle<int>> (area);
+}
+
+juce::Rectangle<int> X11Desktop::workArea()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (display == nullptr)
+        return {};
+
+    // The framework keeps screen areas in its own units and names no work area on X.
+    const auto screen = (display->totalArea.withZeroOrigin().toDouble() * display->scale).toNearestInt()
+                            + display->topLeftPhysical;
+
+    if (const auto desktopArea = netWorkArea())
+        if (const auto both = screen.getIntersection (*desktopArea); ! both.isEmpty())
+            return both;
+
+    return screen;
+}
+
+double X11Desktop::frameworkScale()
+{
+    const auto& desktop = juce::Desktop::getInstance();
+    const auto* display = desktop.getDisplays().getPrimaryDisplay();
+
+    return display != nullptr ? display->scale / desktop.getGlobalScaleFactor() : 1.0;
+}
+
+juce::BorderSize<int> X11Desktop::frameAllowance (double scale)
+{
+    constexpr double titleBar = 36.0, border = 6.0;
+    const auto side = juce::roundToInt (border * scale);
+
+    return { juce::roundToInt (titleBar * scale), side, side, side };
+}
+
+std::optional<juce::Rectangle<int>> X11Desktop::frameBounds (juce::ComponentPeer& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return std::nullopt;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+
+    // The frame is the window's ancestor that is a child of the root window.
+    auto frame = reinterpret_cast<::Window> (window.getNativeHandle());
+
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+
+        if (x->xQueryTree (display, frame, &root, &parent, &children, &numChildren) == 0)
+            return std::nullopt;
+
+        if (children != nullptr)
+            x->xFree (children);
+
+        if (parent == root || parent == 0)
+            break;
+
+        frame = parent;
+    }
+
+    XWindowAttributes attributes;
+
+    if (x->xGetWindowAttributes (display, frame, &attributes) == 0)
+        return std::nullopt;
+
+    const auto border = 2 * attributes.border_width;
+    return juce::Rectangle<int> (attributes.x, attributes.y, attributes.width + border, attributes.height + border);
+}
