@@ -151,7 +151,8 @@ namespace
         }
 
         state.SetItemsProcessed (state.iterations() * SawSineArguments::stretch);
-        state.SetLabel (BlockSine::isAvailable (BlockSine::Path::avx2) ? "replica, four lanes" : "the library's sin");
+        state.SetLabel (BlockSine::isAvailable (BlockSine::Path::avx512) ? "replica, eight lanes"
+                        : BlockSine::isAvailable (BlockSine::Path::avx2) ? "replica, four lanes" : "the library's sin");
     }
 
     void sweptFilterChord (benchmark::State& state)  { renderWorkload (state, EngineWorkload::Kind::sweptFilterChord); }

@@ -109,6 +109,22 @@ namespace
         return _mm256_add_pd (z, t);
     }
 
+    /** Four lanes' table rows turned on their side: heads and tails of sin and cos. */
+    KAV_AVX2_FMA_INLINE void loadRows (const std::int64_t* rows, __m256d& sn, __m256d& ssn, __m256d& cs, __m256d& ccs)
+    {
+        const double* const entries = &BlockSine::table[0].sine;
+        const __m256d row0 = _mm256_loadu_pd (entries + 4 * rows[0]);
+        const __m256d row1 = _mm256_loadu_pd (entries + 4 * rows[1]);
+        const __m256d row2 = _mm256_loadu_pd (entries + 4 * rows[2]);
+        const __m256d row3 = _mm256_loadu_pd (entries + 4 * rows[3]);
+        const __m256d heads01 = _mm256_unpacklo_pd (row0, row1), tails01 = _mm256_unpackhi_pd (row0, row1);
+        const __m256d heads23 = _mm256_unpacklo_pd (row2, row3), tails23 = _mm256_unpackhi_pd (row2, row3);
+        sn = _mm256_permute2f128_pd (heads01, heads23, 0x20);
+        cs = _mm256_permute2f128_pd (heads01, heads23, 0x31);
+        ssn = _mm256_permute2f128_pd (tails01, tails23, 0x20);
+        ccs = _mm256_permute2f128_pd (tails01, tails23, 0x31);
+    }
+
     /** sin or cos (z + dz), where useCosine says which, from the table row nearest |z|
         (|z| < 0.8555 in every lane whose result is kept). */
     KAV_AVX2_FMA_INLINE __m256d tableLanes (__m256d z, __m256d dz, __m256d useCosine)
@@ -129,12 +145,12 @@ namespace
         // The row in the low 32 bits; bounded, for the lanes whose result is dropped.
         __m256i row = _mm256_and_si256 (_mm256_castpd_si256 (rounded), _mm256_set1_epi64x (0xffffffff));
         row = _mm256_min_epu32 (row, _mm256_set1_epi64x (BlockSine::tableRows - 1));
-        const __m256i offset = _mm256_slli_epi64 (row, 2);
-        const double* const entries = &BlockSine::table[0].sine;
-        const __m256d sn = _mm256_i64gather_pd (entries, offset, 8);
-        const __m256d ssn = _mm256_i64gather_pd (entries + 1, offset, 8);
-        const __m256d cs = _mm256_i64gather_pd (entries + 2, offset, 8);
-        const __m256d ccs = _mm256_i64gather_pd (entries + 3, offset, 8);
+        // A row is four doubles: each lane's row in one load, then turned on its side,
+        // which is quicker than four gathers.
+        alignas (32) std::int64_t rows[4];
+        _mm256_store_si256 ((__m256i*) rows, row);
+        __m256d sn, ssn, cs, ccs;
+        loadRows (rows, sn, ssn, cs, ccs);
 
         const __m256d rr = _mm256_mul_pd (r, r);
         const __m256d rrr = _mm256_mul_pd (r, rr);
@@ -244,6 +260,175 @@ namespace
         }
     }
 
+    //==========================================================================
+    // The same on eight lanes with AVX-512, a lane mask for each test instead of a mask
+    // vector; the same operations in the same order, so the same results.
+#define KAV_AVX512 __attribute__ ((target ("avx512f,avx512dq,avx2,fma")))
+#define KAV_AVX512_INLINE __attribute__ ((target ("avx512f,avx512dq,avx2,fma"), always_inline)) inline
+
+    KAV_AVX512_INLINE __m512d select (__mmask8 mask, __m512d ifSet, __m512d ifClear)
+    {
+        return _mm512_mask_blend_pd (mask, ifClear, ifSet);
+    }
+
+    KAV_AVX512_INLINE __m512d withSignOf (__m512d magnitude, __m512d sign)
+    {
+        const __m512d signBit = _mm512_set1_pd (-0.0);
+        return _mm512_or_pd (_mm512_andnot_pd (signBit, magnitude), _mm512_and_pd (signBit, sign));
+    }
+
+    KAV_AVX512_INLINE __mmask8 lowBitSet (__m512d rounded, std::int64_t bit)
+    {
+        return _mm512_test_epi64_mask (_mm512_castpd_si512 (rounded), _mm512_set1_epi64 (bit));
+    }
+
+    KAV_AVX512_INLINE __mmask8 below (__m512d a, double limit)
+    {
+        return _mm512_cmp_pd_mask (a, _mm512_set1_pd (limit), _CMP_LT_OQ);
+    }
+
+    KAV_AVX512_INLINE __m512d taylorLanes (__m512d z, __m512d dz)
+    {
+        const __m512d zz = _mm512_mul_pd (z, z);
+        __m512d p = _mm512_fmadd_pd (zz, _mm512_set1_pd (s5), _mm512_set1_pd (s4));
+        p = _mm512_fmadd_pd (zz, p, _mm512_set1_pd (s3));
+        p = _mm512_fmadd_pd (zz, p, _mm512_set1_pd (s2));
+        p = _mm512_fmadd_pd (zz, p, _mm512_set1_pd (s1));
+        const __m512d halfTail = _mm512_mul_pd (dz, _mm512_set1_pd (0.5));
+        const __m512d t = _mm512_fmadd_pd (zz, _mm512_fmsub_pd (p, z, halfTail), dz);
+        return _mm512_add_pd (z, t);
+    }
+
+    // The masked forms, given every source, where GCC 12 would warn of the undefined
+    // source inside the plain ones.
+    constexpr __mmask8 allLanes = 0xff;
+
+    KAV_AVX512_INLINE __m512d joined (__m256d low, __m256d high)
+    {
+        const __m512d zero = _mm512_setzero_pd();
+        const __m512d widened = _mm512_mask_insertf64x4 (zero, allLanes, zero, low, 0);
+        return _mm512_mask_insertf64x4 (widened, allLanes, widened, high, 1);
+    }
+
+    KAV_AVX512_INLINE __m512d tableLanes (__m512d z, __m512d dz, __mmask8 useCosine)
+    {
+        const __m512d zero = _mm512_setzero_pd();
+        const __m512d signBit = _mm512_set1_pd (-0.0);
+
+        const __mmask8 flip = (__mmask8) ((useCosine & _mm512_cmp_pd_mask (z, zero, _CMP_LT_OQ))
+                                          | (~useCosine & _mm512_cmp_pd_mask (z, zero, _CMP_LE_OQ)));
+        const __m512d tail = _mm512_mask_xor_pd (dz, flip, dz, signBit);
+
+        const __m512d magnitude = _mm512_andnot_pd (signBit, z);
+        const __m512d rounder = _mm512_set1_pd (rowRounder);
+        const __m512d rounded = _mm512_add_pd (magnitude, rounder);
+        __m512d r = _mm512_sub_pd (magnitude, _mm512_sub_pd (rounded, rounder));
+        r = _mm512_mask_add_pd (r, useCosine, r, tail);
+
+        __m512i row = _mm512_and_si512 (_mm512_castpd_si512 (rounded), _mm512_set1_epi64 (0xffffffff));
+        row = _mm512_mask_min_epu64 (row, allLanes, row, _mm512_set1_epi64 (BlockSine::tableRows - 1));
+        alignas (64) std::int64_t rows[8];
+        _mm512_store_si512 ((__m512i*) rows, row);
+        __m256d sn0, ssn0, cs0, ccs0, sn1, ssn1, cs1, ccs1;
+        loadRows (rows, sn0, ssn0, cs0, ccs0);
+        loadRows (rows + 4, sn1, ssn1, cs1, ccs1);
+        const __m512d sn = joined (sn0, sn1), ssn = joined (ssn0, ssn1), cs = joined (cs0, cs1), ccs = joined (ccs0, ccs1);
+
+        const __m512d rr = _mm512_mul_pd (r, r);
+        const __m512d rrr = _mm512_mul_pd (r, rr);
+        const __m512d sinePolynomial = _mm512_fmadd_pd (rr, _mm512_set1_pd (sn5), _mm512_set1_pd (sn3));
+        __m512d cosinePolynomial = _mm512_fmadd_pd (rr, _mm512_set1_pd (cs6), _mm512_set1_pd (cs4));
+        cosinePolynomial = _mm512_fmadd_pd (rr, cosinePolynomial, _mm512_set1_pd (cs2));
+        const __m512d versine = _mm512_mul_pd (rr, cosinePolynomial);
+
+        const __m512d sineS = _mm512_add_pd (r, _mm512_fmadd_pd (rrr, sinePolynomial, tail));
+        const __m512d sineC = _mm512_fmadd_pd (r, tail, versine);
+        __m512d sineCorrection = _mm512_fmadd_pd (sineS, ccs, ssn);
+        sineCorrection = _mm512_fnmadd_pd (sineC, sn, sineCorrection);
+        sineCorrection = _mm512_fmadd_pd (sineS, cs, sineCorrection);
+        const __m512d sine = withSignOf (_mm512_add_pd (sn, sineCorrection), z);
+
+        const __m512d cosineS = _mm512_fmadd_pd (rrr, sinePolynomial, r);
+        __m512d cosineCorrection = _mm512_fnmadd_pd (cosineS, ssn, ccs);
+        cosineCorrection = _mm512_fnmadd_pd (versine, cs, cosineCorrection);
+        cosineCorrection = _mm512_fnmadd_pd (cosineS, sn, cosineCorrection);
+        const __m512d cosine = _mm512_add_pd (cs, cosineCorrection);
+
+        return select (useCosine, cosine, sine);
+    }
+
+    KAV_AVX512_INLINE __m512d sineLanes (__m512d x, __mmask8& proven)
+    {
+        const __m512d magnitude = _mm512_andnot_pd (_mm512_set1_pd (-0.0), x);
+        proven = (__mmask8) (_mm512_cmp_pd_mask (x, _mm512_setzero_pd(), _CMP_GE_OQ)
+                             & _mm512_cmp_pd_mask (x, _mm512_set1_pd (BlockSine::highestExact), _CMP_LE_OQ));
+
+        const __mmask8 tiny = below (magnitude, tinyLimit);
+        const __mmask8 direct = below (magnitude, sineLimit);
+        const __mmask8 nearQuarter = (__mmask8) (~direct & below (magnitude, cosineLimit));
+        const __mmask8 reduced = (__mmask8) (~(direct | nearQuarter) & proven);
+
+        const __m512d whole = _mm512_set1_pd (wholeRounder);
+        const __m512d rounded = _mm512_fmadd_pd (x, _mm512_set1_pd (twoOverPi), whole);
+        const __m512d n = _mm512_sub_pd (rounded, whole);
+        __m512d y = _mm512_fnmadd_pd (n, _mm512_set1_pd (halfPi1), x);
+        y = _mm512_fnmadd_pd (n, _mm512_set1_pd (halfPi2), y);
+        const __m512d head = _mm512_fnmadd_pd (n, _mm512_set1_pd (halfPi3), y);
+        __m512d da = _mm512_fnmadd_pd (n, _mm512_set1_pd (halfPi3), _mm512_sub_pd (y, head));
+        const __m512d a = _mm512_fnmadd_pd (n, _mm512_set1_pd (halfPi4), head);
+        da = _mm512_add_pd (da, _mm512_fnmadd_pd (n, _mm512_set1_pd (halfPi4), _mm512_sub_pd (head, a)));
+
+        const __m512d z = select (direct, x, select (nearQuarter, _mm512_sub_pd (_mm512_set1_pd (halfPi), magnitude), a));
+        const __m512d dz = select (direct, _mm512_setzero_pd(), select (nearQuarter, _mm512_set1_pd (halfPiTail), da));
+        const __mmask8 useCosine = (__mmask8) (nearQuarter | (reduced & lowBitSet (rounded, 1)));
+
+        const __m512d taylor = taylorLanes (z, dz);
+        const __m512d fromTable = tableLanes (z, dz, useCosine);
+        const __mmask8 useTaylor = (__mmask8) (~useCosine & below (_mm512_andnot_pd (_mm512_set1_pd (-0.0), z), taylorLimit));
+        __m512d value = select (useTaylor, taylor, fromTable);
+
+        const __mmask8 negate = (__mmask8) (reduced & lowBitSet (rounded, 2));
+        value = _mm512_mask_xor_pd (value, negate, value, _mm512_set1_pd (-0.0));
+        value = select (nearQuarter, withSignOf (value, x), value);
+        return select (tiny, x, value);
+    }
+
+    KAV_AVX512_INLINE void storeSines (__m512d x, double* sines, int lanes)
+    {
+        __mmask8 proven;
+        const __m512d result = sineLanes (x, proven);
+        const __mmask8 present = (__mmask8) ((1u << lanes) - 1u);
+        const unsigned library = (unsigned) (~proven & present);
+
+        _mm512_mask_storeu_pd (sines, present, result);
+
+        if (library != 0)
+        {
+            alignas (64) double arguments[8];
+            _mm512_store_pd (arguments, x);
+
+            for (int lane = 0; lane < lanes; ++lane)
+                if ((library >> lane) & 1)
+                    sines[lane] = std::sin (arguments[lane]);
+        }
+    }
+
+    KAV_AVX512 void computeAvx512 (const double* arguments, double* sines, int count)
+    {
+        int i = 0;
+
+        for (; i + 8 <= count; i += 8)
+            storeSines (_mm512_loadu_pd (arguments + i), sines + i, 8);
+
+        if (i < count)
+        {
+            // The last one to seven in zeroed lanes; the masks touch no memory beyond the
+            // arrays.
+            const __mmask8 present = (__mmask8) ((1u << (count - i)) - 1u);
+            storeSines (_mm512_maskz_loadu_pd (present, arguments + i), sines + i, count - i);
+        }
+    }
+
     bool roundsToNearest()
     {
         return (_mm_getcsr() & roundingBits) == 0;
@@ -299,7 +484,9 @@ namespace
     }
 
     const bool libraryIsReplicated = detectLibraryBuild();
+    const bool hasAvx512 = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq");
 #else
+    const bool hasAvx512 = false;
     bool roundsToNearest() { return false; }
     const bool libraryIsReplicated = false;
 #endif
@@ -497,14 +684,14 @@ double BlockSine::cosineOf (double x, double dx)
 }
 
 //==============================================================================
-bool BlockSine::isAvailable (Path)
+bool BlockSine::isAvailable (Path path)
 {
-    return libraryIsReplicated;
+    return libraryIsReplicated && (path != Path::avx512 || hasAvx512);
 }
 
 void BlockSine::compute (const double* arguments, double* sines, int count)
 {
-    computeWith (Path::avx2, arguments, sines, count);
+    computeWith (hasAvx512 ? Path::avx512 : Path::avx2, arguments, sines, count);
 }
 
 void BlockSine::computeWith (Path path, const double* arguments, double* sines, int count)
@@ -516,6 +703,12 @@ void BlockSine::computeWith (Path path, const double* arguments, double* sines, 
     }
 
 #if defined(__x86_64__)
+    if (path == Path::avx512)
+    {
+        computeAvx512 (arguments, sines, count);
+        return;
+    }
+
     if (path == Path::avx2)
     {
         computeAvx2 (arguments, sines, count);

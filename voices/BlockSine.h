@@ -31,10 +31,11 @@ public:
     /** sines[i] = std::sin (arguments[i]) for i < count. The arrays may be the same. */
     static void compute (const double* arguments, double* sines, int count);
 
-    /** The ways through: the replica one argument at a time, or four lanes with AVX2
-        and FMA. Both replicate the library's FMA build, so both are available only where
-        the library itself takes that build. */
-    enum class Path { scalar, avx2 };
+    /** The ways through: the replica one argument at a time, four lanes with AVX2 and
+        FMA, or eight with AVX-512. All replicate the library's FMA build, so all are
+        available only where the library itself takes that build (and AVX-512 only where
+        the processor has it: compute() takes it there). */
+    enum class Path { scalar, avx2, avx512 };
 
     static bool isAvailable (Path path);
 

@@ -42,11 +42,11 @@ namespace
     /** The library's sine; every result, NaN included, must match its bits. */
     double librarySine (double x) { return std::sin (x); }
 
-    const BlockSine::Path allPaths[] = { BlockSine::Path::scalar, BlockSine::Path::avx2 };
+    const BlockSine::Path allPaths[] = { BlockSine::Path::scalar, BlockSine::Path::avx2, BlockSine::Path::avx512 };
 
     const char* nameOf (BlockSine::Path path)
     {
-        return path == BlockSine::Path::scalar ? "scalar" : "avx2";
+        return path == BlockSine::Path::scalar ? "scalar" : path == BlockSine::Path::avx2 ? "avx2" : "avx512";
     }
 
     int sampleSize (int byDefault)
@@ -74,7 +74,7 @@ namespace
 
                 for (int way = 0; way < ways; ++way)
                 {
-                    if (way < 2)
+                    if (way < 3)
                         BlockSine::computeWith (allPaths[way], in, sines, (int) count);
                     else
                         BlockSine::compute (in, sines, (int) count);
@@ -90,7 +90,7 @@ namespace
 
         void expectNoMismatch (const char* what) const
         {
-            const char* names[ways] = { "scalar path", "avx2 path", "compute()" };
+            const char* names[ways] = { "scalar path", "avx2 path", "avx512 path", "compute()" };
 
             for (int way = 0; way < ways; ++way)
                 EXPECT_EQ (tallies[way].mismatches, 0u)
@@ -108,7 +108,7 @@ namespace
         }
 
     private:
-        static constexpr int ways = 3;
+        static constexpr int ways = 4;
         struct Tally { std::uint64_t mismatches = 0; double firstMismatch = 0.0; };
         Tally tallies[ways];
         std::uint64_t checked = 0;
@@ -276,8 +276,10 @@ TEST (BlockSine, IsUsedExactlyWhereTheLibraryTakesItsFmaBuild)
     const bool fmaBuild = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma")
                        && bitsOf (librarySine (telling)) == bitsOf (0x1.ec9afc3bb5baep-4);
 
+    const bool avx512 = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq");
+
     for (const auto path : allPaths)
-        EXPECT_EQ (BlockSine::isAvailable (path), fmaBuild) << nameOf (path);
+        EXPECT_EQ (BlockSine::isAvailable (path), fmaBuild && (path != BlockSine::Path::avx512 || avx512)) << nameOf (path);
 
     if (! fmaBuild)
         std::printf ("BlockSine: the library's sin is not its FMA build here; every path is the library's\n");
@@ -431,7 +433,7 @@ TEST (BlockSine, LeavesArgumentsOutsideTheRangeToTheLibrary)
     constexpr int count = (int) (sizeof (arguments) / sizeof (arguments[0]));
 
     // Every offset, so each argument passes through every lane and through the tail.
-    for (int offset = 0; offset < 4; ++offset)
+    for (int offset = 0; offset < 8; ++offset)
     {
         const std::vector<double> in (arguments + offset, arguments + count);
         Proof proof;
