@@ -1,29 +1,19 @@
 #include "BlockBlitSquare.h"
 
 #include "BlockSine.h"
+#include "StretchTicking.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
 void BlockBlitSquare::tickStretch (double* samples, int count)
 {
-    for (int start = 0; start < count; start += maxStretch)
-        tickShortStretch (samples + start, std::min (maxStretch, count - start));
+    StretchTicking::inStretches<maxStretch> (samples, count, [this] (double* s, int n) { tickShortStretch (s, n); });
 }
 
 void BlockBlitSquare::tickStretch (float* samples, int count)
 {
-    double stretch[maxStretch];
-
-    for (int start = 0; start < count; start += maxStretch)
-    {
-        const int length = std::min (maxStretch, count - start);
-        tickShortStretch (stretch, length);
-
-        for (int i = 0; i < length; ++i)
-            samples[start + i] = (float) stretch[i];
-    }
+    StretchTicking::asFloats<maxStretch> (samples, count, [this] (double* s, int n) { tickShortStretch (s, n); });
 }
 
 // Out of line and returning at once on no samples: otherwise GCC 12 takes the sine

@@ -36,15 +36,7 @@ trap 'rm -f "$log"; [ -n "$pid" ] && kill "$pid" 2>/dev/null' EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); return 1; }
 
-wait_until()
-{
-    local tries=$(( $1 * 10 )); shift
-    for _ in $(seq 1 "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "$0")/wait_until.sh"
 
 app_window() { xdotool search --onlyvisible --pid "$pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
 has_app_window() { [ -n "$(app_window)" ]; }

@@ -13,16 +13,7 @@ log() { echo "[$(date +%T.%N | cut -c1-12)] $*"; }
 
 fail_case() { log "FAIL: $*"; failures=$((failures + 1)); return 1; }
 
-# wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds.
-wait_until()
-{
-    local tries=$(( $1 * 10 )); shift
-    for _ in $(seq 1 "$tries"); do
-        "$@" >/dev/null 2>&1 && return 0
-        sleep 0.1
-    done
-    return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../wait_until.sh"
 
 copy_stage()
 {
