@@ -3,12 +3,10 @@
 #include "HostParameters.h"
 #include "PluginFolders.h"
 #include "SynthPluginProcessor.h"
-#include "engine/ParameterTable.h"
 #include "ui/ImagesFolder.h"
 #include "ui/buttons/ArpeggiatorButton.h"
 
 #include <cmath>
-#include <functional>
 
 namespace
 {
@@ -45,6 +43,7 @@ void SynthPluginEditor::buildPanel()
 {
     panel = std::make_unique<SynthUI> (synth.getEngine(), PluginFolders::preparePresetFolder());
     addAndMakeVisible (*panel);
+    findControls (*panel);
     panel->setBounds (getLocalBounds());
 
     // The panel starts from the parameters' defaults and installs the default
@@ -107,12 +106,11 @@ void SynthPluginEditor::showValue (int slot, float value)
 {
     const juce::String name = HostParameters::nameOf (slot);
 
-    if (HostParameters::kindOf (slot) == integerKind
-        && HostParameters::idOf (slot) >= ParameterIds::oscWaveshape1 && HostParameters::idOf (slot) < ParameterIds::filterType)
+    // A choice (the waveshapes, the filter type) is one radio button per value,
+    // "filterType.2" and so on.
+    if (auto* choice = dynamic_cast<juce::Button*> (controlFor (name + "." + juce::String ((int) value))))
     {
-        // A choice: one radio button per value, "oscWaveshape1.2" and so on.
-        if (auto* button = dynamic_cast<juce::Button*> (controlFor (name + "." + juce::String ((int) value))))
-            button->setToggleState (true, juce::dontSendNotification);
+        choice->setToggleState (true, juce::dontSendNotification);
         return;
     }
 
@@ -144,27 +142,23 @@ void SynthPluginEditor::showValue (int slot, float value)
     }
 }
 
-juce::Component* SynthPluginEditor::controlFor (const juce::String& componentId)
+void SynthPluginEditor::findControls (juce::Component& parent)
 {
-    if (panel == nullptr)
-        return nullptr;
-
-    // Every bound control carries its parameter's name as its component ID.
-    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& parent) -> juce::Component*
+    // Every bound control carries its parameter's name as its component ID; the first
+    // one found keeps it.
+    for (auto* child : parent.getChildren())
     {
-        for (auto* child : parent.getChildren())
-        {
-            if (child->getComponentID() == componentId)
-                return child;
+        if (child->getComponentID().isNotEmpty())
+            controls.emplace (child->getComponentID(), child);
 
-            if (auto* found = search (*child))
-                return found;
-        }
+        findControls (*child);
+    }
+}
 
-        return nullptr;
-    };
-
-    return search (*panel);
+juce::Component* SynthPluginEditor::controlFor (const juce::String& componentId) const
+{
+    const auto found = controls.find (componentId);
+    return found != controls.end() ? found->second : nullptr;
 }
 
 int SynthPluginEditor::slotOf (const juce::Component* control) const

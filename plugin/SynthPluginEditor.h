@@ -1,10 +1,12 @@
 #pragma once
 
+#include "HostParameters.h"
 #include "ui/SynthUI.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <map>
 #include <memory>
 
 class SynthPluginProcessor;
@@ -47,13 +49,15 @@ private:
 
     void buildPanel();
     void showValue (int slot, float value);
-    juce::Component* controlFor (const juce::String& componentId);
+    void findControls (juce::Component& parent);
+    juce::Component* controlFor (const juce::String& componentId) const;
     int slotOf (const juce::Component* control) const;
 
     SynthPluginProcessor& synth;
     BundleImages bundleImages;
     std::unique_ptr<SynthUI> panel;   // built when the editor is first put on screen
-    std::array<unsigned int, 45> hostEditsShown {};
+    std::map<juce::String, juce::Component*> controls;   // by component ID, found once
+    std::array<unsigned int, HostParameters::count> hostEditsShown {};
     juce::Array<juce::Slider*> gestureSliders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthPluginEditor)

@@ -12,6 +12,7 @@
 #include "presets/PresetFile.h"
 #include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -406,6 +407,54 @@ TEST (PluginParameters, AHostChangeMadeBeforeTheReportIsNotWrittenOver)
         EXPECT_EQ (decay.getValue(), 1.0f);
         EXPECT_EQ (processor.getEngine().fDecay->target.load(), decay.convertFrom0to1 (1.0f));
     }
+}
+
+TEST (PluginEditor, ShowsEveryChoiceOfARestoredSession)
+{
+    // A choice is one radio button per value on the panel, "filterType.2" and so on.
+    struct Case { const char* parameter; const char* stored; const char* litButton; };
+    const Case cases[] {
+        { "filterType",    "filterType=\"0\"",    "filterType.2" },
+        { "oscWaveshape2", "oscWaveshape2=\"0\"", "oscWaveshape2.1" },
+    };
+
+    testrig::TemporaryFolder dataHome;
+    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+
+    SynthPluginProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+
+    std::function<juce::Component* (juce::Component&, const juce::String&)> find
+        = [&find] (juce::Component& parent, const juce::String& id) -> juce::Component*
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == id)
+                return child;
+
+            if (auto* found = find (*child, id))
+                return found;
+        }
+
+        return nullptr;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameter);
+        const juce::String chosen = juce::String (c.litButton).fromLastOccurrenceOf (".", false, false);
+        setState (processor, testrig::defaultPresetText().replace (c.stored, juce::String (c.parameter) + "=\"" + chosen + "\""));
+
+        auto* button = dynamic_cast<juce::Button*> (find (*editor, c.litButton));
+        ASSERT_NE (button, nullptr);
+        EXPECT_TRUE (button->getToggleState());
+    }
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    unsetenv ("XDG_DATA_HOME");
 }
 
 //==============================================================================
