@@ -1,5 +1,7 @@
 #include "MidiArrivalQueue.h"
 
+#include "MidiBlockAppend.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,19 +9,6 @@ namespace
 {
     constexpr std::uint32_t slotMask = MidiArrivalQueue::capacity - 1;
     static_assert ((MidiArrivalQueue::capacity & slotMask) == 0, "the ring's positions wrap by mask");
-
-    int expectedLength (juce::uint8 status) noexcept
-    {
-        if (status < 0xf0)
-            return (status & 0xf0) == 0xc0 || (status & 0xf0) == 0xd0 ? 2 : 3;
-
-        switch (status)
-        {
-            case 0xf1: case 0xf3: return 2;  // time code quarter frame, song select
-            case 0xf2:            return 3;  // song position
-            default:              return 1;  // tune request and the real-time messages
-        }
-    }
 
     int channelIndex (const juce::uint8* data) noexcept { return data[0] & 0x0f; }
 }
@@ -37,7 +26,7 @@ MidiArrivalQueue::MidiArrivalQueue()
 //==============================================================================
 bool MidiArrivalQueue::isWellFormed (const juce::uint8* data, int size) noexcept
 {
-    if (size < 1 || data[0] < 0x80 || data[0] == 0xf0 || data[0] == 0xf7 || size != expectedLength (data[0]))
+    if (size < 1 || data[0] < 0x80 || data[0] == 0xf0 || data[0] == 0xf7 || size != juce::MidiMessage::getMessageLengthFromFirstByte (data[0]))
         return false;
 
     for (int i = 1; i < size; ++i)
@@ -190,7 +179,7 @@ void MidiArrivalQueue::moveToBlock (juce::MidiBuffer& block, int numSamples, dou
 
         const auto age = (now - arrival.time) * sampleRate;   // in samples; a clock gone wrong reads as old
         const int sample = juce::jmax (lastSample, age < numSamples ? numSamples - (int) std::ceil (juce::jmax (1.0, age)) : 0);
-        block.addEvent (arrival.bytes, arrival.size, sample);
+        MidiBlockAppend::append (block, arrival.bytes, arrival.size, sample);
         lastSample = sample;
         ++placed;
     }
@@ -247,7 +236,7 @@ void MidiArrivalQueue::playReleases (const OwedWords& words, juce::MidiBuffer& b
     auto add = [&] (int status, int data1)
     {
         const juce::uint8 message[] = { (juce::uint8) status, (juce::uint8) data1, 0 };
-        block.addEvent (message, 3, position);
+        MidiBlockAppend::append (block, message, 3, position);
     };
 
     // Pedals first, so the note-offs after them are not held; the panics last.

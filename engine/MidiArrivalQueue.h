@@ -30,7 +30,8 @@ public:
         one that ends a sound is owed. Returns whether the message was queued. */
     bool add (const juce::MidiMessage& message) noexcept;
 
-    /** Audio thread. Moves everything that has arrived into `block`, each message at
+    /** Audio thread. Moves everything that has arrived into `block`, which must be empty
+        (the messages are appended in order, not searched into place), each message at
         the sample its arrival time gives it (the last block's length of arrivals keep
         their spacing, anything older goes to the first sample), in the order of
         arrival, then plays what is owed at the block's last sample (what was owed

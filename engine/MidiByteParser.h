@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 /** Cuts raw MIDI bytes, as one event of a MIDI port carries them, into the channel
     messages the instrument plays (note-on and -off, pressure, controllers, program
@@ -40,7 +40,7 @@ public:
             {
                 message[0] = byte;
                 length = 1;
-                expected = lengthOfChannelMessage (byte);
+                expected = juce::MidiMessage::getMessageLengthFromFirstByte (byte);
                 continue;
             }
 
@@ -55,12 +55,5 @@ public:
                 length = 1; // the status byte stays for running status
             }
         }
-    }
-
-    /** 2 for program change and channel pressure, 3 for the other channel messages. */
-    static int lengthOfChannelMessage (juce::uint8 status) noexcept
-    {
-        const auto type = status & 0xf0;
-        return type == 0xc0 || type == 0xd0 ? 2 : 3;
     }
 };

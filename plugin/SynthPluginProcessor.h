@@ -3,6 +3,7 @@
 #include "HostParameters.h"
 #include "engine/Audio.h"
 #include "engine/ParameterQueue.h"
+#include "engine/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,7 +40,7 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 5.0; }   // the longest release
+    double getTailLengthSeconds() const override { return floatParameterTable[ParameterIds::aRelease].maxValue; }   // the longest release
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

@@ -113,7 +113,7 @@ bool PresetStates::preparePresetFolder()
 
 juce::File PresetStates::getPresetFile (int index) const
 {
-    return presetFolder.getChildFile ("preset" + juce::String (index + 1) + ".xml");
+    return presetFolder.getChildFile (presetFileName (index));
 }
 
 void PresetStates::noteLoadProblem (const juce::File& file, const juce::String& reason)

@@ -19,7 +19,13 @@
 class PresetStates
 {
 public:
-    static constexpr int numPresets = 16;
+    /** One preset for each program a MIDI program change selects. */
+    static constexpr int numPresets = Audio::numPrograms;
+
+    /** The file name of preset `index` (0 .. numPresets - 1) in a preset folder. */
+    static juce::String presetFileName (int index) { return "preset" + juce::String (index + 1) + ".xml"; }
+
+    static bool isPresetIndex (int index) { return index >= 0 && index < numPresets; }
 
     /** The app's store: the folder "resourcesFolder" in the fifth ancestor folder of
         the application file. Creates the folder when missing, removes the temporary
@@ -95,8 +101,6 @@ private:
     void noteValuesThatAreNotNumbers (const juce::File& file, const juce::ValueTree& preset);
     void storeSnapshotValue (const ParameterChange& change, juce::ValueTree& floats,
                              juce::ValueTree& ints, juce::ValueTree& bools);
-
-    static bool isPresetIndex (int index) { return index >= 0 && index < numPresets; }
 
     Audio& audio;
     juce::File presetFolder;

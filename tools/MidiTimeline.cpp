@@ -1,10 +1,10 @@
 #include "MidiTimeline.h"
 
 #include "TempoMap.h"
+#include "engine/MidiBlockAppend.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -57,22 +57,6 @@ namespace
         }
 
         return juce::Result::ok();
-    }
-
-    /** Adds an event after every other in the block. MidiBuffer::addEvent searches the
-        whole buffer for the place of each event, which costs the square of their
-        number; the timeline's events come in order, so they are appended in the
-        buffer's own layout (position, size, bytes), which a test holds to addEvent's. */
-    void appendInOrder (juce::MidiBuffer& block, const juce::MidiMessage& message, int position)
-    {
-        const auto numBytes = (juce::uint16) message.getRawDataSize();
-        const auto at = block.data.size();
-        block.data.insertMultiple (at, 0, (int) (sizeof (juce::int32) + sizeof (juce::uint16) + numBytes));
-
-        auto* destination = block.data.begin() + at;
-        juce::writeUnaligned<juce::int32> (destination, position);
-        juce::writeUnaligned<juce::uint16> (destination + sizeof (juce::int32), numBytes);
-        std::memcpy (destination + sizeof (juce::int32) + sizeof (juce::uint16), message.getRawData(), numBytes);
     }
 
     juce::int64 toSample (double seconds, double rate)
@@ -191,6 +175,8 @@ void MidiTimeline::fillBlock (juce::int64 blockStart, int numSamples, juce::Midi
     while (nextEvent < events.size() && events[nextEvent].sample < blockEnd)
     {
         const auto& event = events[nextEvent++];
-        appendInOrder (block, event.message, (int) std::max<juce::int64> (0, event.sample - blockStart));
+        // The timeline's events come in order.
+        MidiBlockAppend::append (block, event.message.getRawData(), event.message.getRawDataSize(),
+                                 (int) std::max<juce::int64> (0, event.sample - blockStart));
     }
 }

@@ -5,6 +5,7 @@
 #include "OutputTarget.h"
 #include "PresetLoader.h"
 #include "WavOutputFile.h"
+#include "presets/PresetStates.h"
 
 #include <cmath>
 #include <limits>
@@ -162,7 +163,7 @@ juce::Result RenderJob::applyRequestedProgram (Audio& engine)
     if (program < 0 || ! options.hasProgramFolder())
         return juce::Result::ok();
 
-    const auto file = options.programFolder.getChildFile ("preset" + juce::String (program + 1) + ".xml");
+    const auto file = options.programFolder.getChildFile (PresetStates::presetFileName (program));
     juce::ValueTree preset;
     const auto read = PresetLoader::read (file, preset);
 

@@ -170,11 +170,12 @@ double ParameterBindings::shownDefault (const juce::Component* control) const
 
 void ParameterBindings::setRangeAndDefault (juce::Slider& slider, double interval) const
 {
+    const double home = shownDefault (&slider);
     slider.setRange (shownRange (&slider), interval);
-    slider.setValue (shownDefault (&slider), juce::sendNotificationAsync);
+    slider.setValue (home, juce::sendNotificationAsync);
 
     // A double-click brings the control home; the change goes out like any other move.
-    slider.setDoubleClickReturnValue (true, shownDefault (&slider));
+    slider.setDoubleClickReturnValue (true, home);
 }
 
 //==============================================================================

@@ -13,12 +13,6 @@ namespace
         return juce::String::charToString ((juce::juce_wchar) ('A' + bank)) + juce::String (position + 1);
     }
 
-    /** The preset's file name in the preset folder. */
-    juce::String presetFileName (int index)
-    {
-        return "preset" + juce::String (index + 1) + ".xml";
-    }
-
     /** An asynchronous warning box, so nothing waits on it. The first paragraph is the
         box's message; the rest, which can be a long list, goes into a scrolling text
         block under it: an AlertWindow keeps only the first 2048 characters of its
@@ -161,7 +155,7 @@ void PresetSection::presetClicked (int index)
 
 void PresetSection::selectFromProgramChange (int index)
 {
-    if (! juce::isPositiveAndBelow (index, numBanks * presetsPerBank))
+    if (! PresetStates::isPresetIndex (index))
         return;
 
     // The mode stays as it is: a program change in WRITE mode must not overwrite a preset.
@@ -203,7 +197,7 @@ void PresetSection::tellFailedSave (int index)
     auto reason = presetStates.getLastSaveError();
 
     if (reason.isEmpty())
-        reason = "The file \"" + presetFileName (index) + "\" could not be written.";
+        reason = "The file \"" + PresetStates::presetFileName (index) + "\" could not be written.";
 
     showProblem ("Preset not saved", "Preset " + presetName (index) + " was not saved.\n\n" + reason);
 }

@@ -29,7 +29,6 @@ for _ in $(seq 1 100); do
     kill -0 "$jalv_pid" 2>/dev/null || break
     sleep 0.1
 done
-echo "$ports" > "$KAV_ARTIFACTS/jalv.ports"
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv exited: $(cat "$KAV_ARTIFACTS/jalv.log")"
 
 # Its JACK ports by type: the event input takes raw MIDI, the two outputs audio.

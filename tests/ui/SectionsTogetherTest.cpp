@@ -152,6 +152,10 @@ TEST_F (SectionsTogether, DoubleClickOnAnyKnobOrSliderSendsItsParameterHome)
     // And home is the parameter table's default, to the control's step.
     for (const auto& [name, value] : home)
         for (const auto& row : floatParameterTable)
+        {
             if (name == row.name)
+            {
                 EXPECT_NEAR (value, row.defaultValue, 0.005) << name;
+            }
+        }
 }
