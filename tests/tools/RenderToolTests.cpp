@@ -397,7 +397,7 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "missing MIDI file",   { "--midi", missing.getFullPathName(), "--out", outPath }, missing.getFullPathName() + ": no such file" },
         { "MIDI path is folder", { "--midi", folder.getFullPathName(), "--out", outPath },  folder.getFullPathName() + ": is a folder" },
         { "text file as MIDI",   { "--midi", textFile.getFullPathName(), "--out", outPath }, textFile.getFullPathName() + ": not a Standard MIDI File" },
-        { "truncated MIDI",      { "--midi", cutFile.getFullPathName(), "--out", outPath }, cutFile.getFullPathName() + ": not a Standard MIDI File" },
+        { "truncated MIDI",      { "--midi", cutFile.getFullPathName(), "--out", outPath }, cutFile.getFullPathName() + ": cut short (track 3 declares " },
         { "missing preset",      { "--midi", song, "--out", outPath, "--preset", missingPreset.getFullPathName() }, missingPreset.getFullPathName() + ": no such file" },
         { "preset not XML",      { "--midi", song, "--out", outPath, "--preset", textFile.getFullPathName() }, textFile.getFullPathName() + ": not a preset file" },
         { "preset lacks a group",{ "--midi", song, "--out", outPath, "--preset", noGroup.getFullPathName() }, noGroup.getFullPathName() + ": malformed preset: no FLOATS group" },
@@ -451,6 +451,72 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
 
     struct stat pipeInfo {};
     EXPECT_TRUE (::stat (pipeOut.getFullPathName().toRawUTF8(), &pipeInfo) == 0 && S_ISFIFO (pipeInfo.st_mode));
+}
+
+TEST_F (RenderToolTest, MidiFilesAreReadByTheFormatsRules)
+{
+    // 96 ticks a quarter at 120 BPM: the A4 after each file's first bytes starts at
+    // tick 96, 0.5 s, and ends at 1.0 s.
+    using Bytes = SmfBytes::Bytes;
+    auto thenNote = [] (Bytes body)
+    {
+        SmfBytes::appendEvent (body, 96, { 0x90, 0x45, 0x64 });
+        SmfBytes::appendEvent (body, 96, { 0x80, 0x45, 0x00 });
+        return body;
+    };
+
+    // A sysex whose data does not end in F7: its declared length says where it ends.
+    // Read up to the next byte with its top bit set instead, it took in the note's
+    // delta time (96, below 128) and left the rest of the track unreadable.
+    Bytes sysex, noStatus;
+    SmfBytes::appendEvent (sysex, 0, { 0xf0, 0x03, 0x7e, 0x7f, 0x09 });
+    SmfBytes::appendEvent (noStatus, 0, { 0x3c, 0x64 });
+    const Bytes fiveByteDelta { 0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3c, 0x64 };
+
+    // Chunks of sequencers' own kinds are passed over; a header counts up to 65535 tracks.
+    const auto unknownChunks = SmfBytes::join ({ SmfBytes::header (1, 1, 96), SmfBytes::chunk ("XFIH", { 0x00, 0x01 }),
+                                                 SmfBytes::track (thenNote ({})), SmfBytes::chunk ("XFKM", { 0x7f }) });
+    std::vector<Bytes> manyTracks { SmfBytes::header (1, 40000, 96) };
+    manyTracks.insert (manyTracks.end(), 39999, SmfBytes::track ({}));
+    manyTracks.push_back (SmfBytes::track (thenNote ({})));
+
+    struct Case { const char* name; Bytes bytes; const char* refusal; };
+    const Case cases[] = {
+        { "sysex-without-f7.mid",    SmfBytes::file (96, { thenNote (sysex) }),         nullptr },
+        { "unknown-chunks.mid",      unknownChunks,                                     nullptr },
+        { "40000-tracks.mid",        SmfBytes::join (manyTracks),                       nullptr },
+        // These rendered silence before, the rest of the track unread.
+        { "five-byte-delta.mid",     SmfBytes::file (96, { thenNote (fiveByteDelta) }), "malformed event at tick 0 (a delta time longer than 4 bytes, in track 1)" },
+        { "no-status.mid",           SmfBytes::file (96, { thenNote (noStatus) }),      "malformed event at tick 0 (no status byte before its data, in track 1)" },
+    };
+
+    const auto out = folder.getChildFile ("rules.wav");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto midi = folder.getChildFile (c.name);
+        ASSERT_TRUE (SmfBytes::write (midi, c.bytes));
+        const auto run = runRender ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--tail", "0.2" });
+
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_EQ (run.output.trimEnd(), "kav_render: " + midi.getFullPathName() + ": " + c.refusal);
+            EXPECT_FALSE (out.exists());
+            continue;
+        }
+
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto wav = readWav (out);
+        const int firstSound = firstSoundingSample (wav.samples, 0);
+        EXPECT_GE (firstSound, 22050);
+        EXPECT_LE (firstSound, 22051);
+        EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), 30000, 43000, 44100.0), 440.0, 0.05);
+        ASSERT_TRUE (out.deleteFile());
+    }
+
+    EXPECT_FALSE (hasHiddenFile (folder)) << "a temporary file was left behind";
 }
 
 TEST_F (RenderToolTest, FailedRenderLeavesAnExistingOutputUntouched)
