@@ -78,20 +78,25 @@ juce::Result RenderJob::run()
                                            + " s, longer than the limit of " + describeSeconds (options.maxLengthSeconds)
                                            + " s (--max-length raises it)");
 
-    const auto target = OutputTarget::check (options.outputFile, { options.midiFile, options.presetFile }, bytesFor (totalSamples));
-
-    if (target.failed())
+    if (const auto target = OutputTarget::check (options.outputFile, { options.midiFile, options.presetFile }); target.failed())
         return failWith (options.outputFile, target.getErrorMessage());
 
     if (stopRequested())
         return interrupted();
 
+    // The temporary file is made before the disk's room is asked: a disk that takes no
+    // file at all (read-only, or not the user's) says so itself.
     WavOutputFile output (options.outputFile);
+    auto result = output.open (options.sampleRate, OfflineAudioDevice::numOutputChannels);
 
-    if (onUnfinishedFile != nullptr)
+    if (result.wasOk() && onUnfinishedFile != nullptr)
         onUnfinishedFile (output.getTemporaryFile());
 
-    auto result = renderInto (output, timeline, preset, totalSamples);
+    if (result.wasOk())
+        result = OutputTarget::checkSpace (options.outputFile, bytesFor (totalSamples));
+
+    result = result.failed() ? failWith (options.outputFile, result.getErrorMessage())
+                             : renderInto (output, timeline, preset, totalSamples);
     output.discard();
 
     if (onUnfinishedFile != nullptr)
@@ -107,11 +112,6 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
                                     juce::int64 totalSamples)
 {
     const double sampleRate = options.sampleRate;
-    const auto opened = output.open (sampleRate, OfflineAudioDevice::numOutputChannels);
-
-    if (opened.failed())
-        return failWith (options.outputFile, opened.getErrorMessage());
-
     OfflineRenderer renderer (sampleRate, options.blockSize);
 
     if (preset.isValid())
@@ -129,7 +129,7 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
         timeline.fillBlock (start, numSamples, blockMidi);
 
         if (! output.write (renderer.renderBlock (numSamples, blockMidi), numSamples))
-            return failWith (options.outputFile, "could not be written completely (is the disk full?)");
+            return failWith (options.outputFile, output.describeWriteFailure());
 
         if (const auto applied = applyRequestedProgram (renderer.getEngine()); applied.failed())
             return applied;

@@ -1,5 +1,7 @@
 #include "SmfFile.h"
 
+#include <algorithm>
+
 namespace
 {
     constexpr juce::uint32 chunkType (const char (&name)[5]) noexcept
@@ -41,10 +43,15 @@ juce::Result SmfFile::read (juce::InputStream& stream)
     const auto tooLarge = juce::Result::fail ("larger than " + juce::String (largestFileBytes / (1024 * 1024))
                                               + " MB, more than any MIDI file holds");
 
-    if (stream.getTotalLength() > (juce::int64) largestFileBytes)
+    const auto knownLength = stream.getTotalLength() - stream.getPosition();
+
+    if (knownLength > (juce::int64) largestFileBytes)
         return tooLarge;
 
-    stream.readIntoMemoryBlock (bytes, (ssize_t) largestFileBytes + 1);
+    if (knownLength > 0)
+        readKnownLength (stream, (size_t) knownLength);
+    else
+        stream.readIntoMemoryBlock (bytes, (ssize_t) largestFileBytes + 1);
 
     if (bytes.getSize() > largestFileBytes)
     {
@@ -59,6 +66,26 @@ juce::Result SmfFile::read (juce::InputStream& stream)
         tracks.clear();
 
     return result;
+}
+
+void SmfFile::readKnownLength (juce::InputStream& stream, size_t length)
+{
+    // Read into a block of the file's size, so that the bytes are never copied and
+    // the memory taken is the file's size.
+    bytes.setSize (length);
+    size_t got = 0;
+
+    while (got < length)
+    {
+        const auto count = stream.read (static_cast<char*> (bytes.getData()) + got, (int) std::min<size_t> (length - got, 1 << 20));
+
+        if (count <= 0)
+            break;
+
+        got += (size_t) count;
+    }
+
+    bytes.setSize (got);
 }
 
 bool SmfFile::readChunkHeader (size_t& offset, juce::uint32& type, size_t& size) const noexcept

@@ -34,6 +34,7 @@ private:
         size_t size;
     };
 
+    void readKnownLength (juce::InputStream& stream, size_t length);
     juce::Result readHeader (size_t& offset);
     juce::Result findTracks (size_t offset, juce::uint32 declaredTracks);
     bool readChunkHeader (size_t& offset, juce::uint32& type, size_t& size) const noexcept;
