@@ -84,17 +84,8 @@ juce::Result RenderJob::run()
     if (stopRequested())
         return interrupted();
 
-    // The temporary file is made before the disk's room is asked: a disk that takes no
-    // file at all (read-only, or not the user's) says so itself.
     WavOutputFile output (options.outputFile);
-    auto result = output.open (options.sampleRate, OfflineAudioDevice::numOutputChannels);
-
-    if (result.wasOk() && onUnfinishedFile != nullptr)
-        onUnfinishedFile (output.getTemporaryFile());
-
-    if (result.wasOk())
-        result = OutputTarget::checkSpace (options.outputFile, bytesFor (totalSamples));
-
+    auto result = openOutput (output, totalSamples);
     result = result.failed() ? failWith (options.outputFile, result.getErrorMessage())
                              : renderInto (output, timeline, preset, totalSamples);
     output.discard();
@@ -106,6 +97,21 @@ juce::Result RenderJob::run()
         summary.wallSeconds = secondsSince (startTime);
 
     return result;
+}
+
+juce::Result RenderJob::openOutput (WavOutputFile& output, juce::int64 totalSamples)
+{
+    // The temporary file is made before the disk's room is asked: a disk that takes no
+    // file at all (read-only, or not the user's) says so itself.
+    const auto opened = output.open (options.sampleRate, OfflineAudioDevice::numOutputChannels);
+
+    if (opened.failed())
+        return opened;
+
+    if (onUnfinishedFile != nullptr)
+        onUnfinishedFile (output.getTemporaryFile());
+
+    return OutputTarget::checkSpace (options.outputFile, bytesFor (totalSamples));
 }
 
 juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
