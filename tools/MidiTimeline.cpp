@@ -1,6 +1,5 @@
 #include "MidiTimeline.h"
 
-#include "TempoMap.h"
 #include "engine/MidiBlockAppend.h"
 
 #include <algorithm>
@@ -8,9 +7,7 @@
 
 namespace
 {
-    /** Far beyond any render that is allowed, and far from overflowing when a tail is
-        added: a file that places an event later is refused by its length. */
-    constexpr double latestSample = 4.0e18;
+    constexpr juce::uint8 tempoType = 0x51;
 
     juce::String describeMissingFile (const juce::File& file)
     {
@@ -20,60 +17,33 @@ namespace
         return file.exists() ? "cannot be read" : "no such file";
     }
 
-    /** At one instant note-ons go last: a note that ends where the same key starts
-        again must not cut the new note, and controllers set up the note they meet. */
-    int orderAtSameSample (const juce::MidiMessage& message)
+    juce::String malformedEvent (double tick, const juce::String& reason, int track)
     {
-        return message.isNoteOn() ? 1 : 0;
-    }
-
-    bool isMetaOrSysEx (const juce::MidiMessage& message)
-    {
-        return message.isMetaEvent() || message.isSysEx();
+        return "malformed event at tick " + juce::String ((juce::int64) tick) + " (" + reason + ", in track "
+             + juce::String (track + 1) + ")";
     }
 
     /** A status byte followed by data bytes of 0..127: a byte with its top bit set in
-        a data position belongs to no message (the reader takes it in anyway, and a
-        note of 255 would play louder than any real one). */
-    juce::Result checkDataBytes (const juce::MidiFile& file)
+        a data position belongs to no message (a note of 255 would play louder than
+        any real one). */
+    int firstDataByteAbove127 (const SmfTrackReader::Event& event)
     {
-        for (int t = 0; t < file.getNumTracks(); ++t)
-        {
-            for (const auto* holder : *file.getTrack (t))
-            {
-                const auto& message = holder->message;
+        for (int i = 1; i < event.numBytes; ++i)
+            if (event.bytes[i] > 127)
+                return event.bytes[i];
 
-                if (isMetaOrSysEx (message))
-                    continue;
-
-                const auto* data = message.getRawData();
-
-                for (int i = 1; i < message.getRawDataSize(); ++i)
-                    if (data[i] > 127)
-                        return juce::Result::fail ("malformed event at tick " + juce::String ((juce::int64) message.getTimeStamp())
-                                                   + " (data byte " + juce::String (data[i]) + ", above 127, in track "
-                                                   + juce::String (t + 1) + ")");
-            }
-        }
-
-        return juce::Result::ok();
-    }
-
-    juce::int64 toSample (double seconds, double rate)
-    {
-        const auto position = std::max (0.0, seconds) * rate;
-        return position < latestSample ? (juce::int64) std::llround (position) : (juce::int64) latestSample;
+        return -1;
     }
 }
 
 void MidiTimeline::clear()
 {
-    events.clear();
-    nextEvent = 0;
+    merged.reset();
+    hasUpcoming = false;
     endSample = 0;
 }
 
-juce::Result MidiTimeline::load (const juce::File& midiFile, double rate, int blockSize)
+juce::Result MidiTimeline::load (const juce::File& midiFile, double rate, int blocks)
 {
     clear();
     juce::FileInputStream stream (midiFile);
@@ -81,85 +51,107 @@ juce::Result MidiTimeline::load (const juce::File& midiFile, double rate, int bl
     if (midiFile.isDirectory() || ! stream.openedOk())
         return juce::Result::fail (describeMissingFile (midiFile));
 
-    return read (stream, rate, blockSize);
+    return read (stream, rate, blocks);
 }
 
-juce::Result MidiTimeline::read (juce::InputStream& stream, double rate, int blockSize)
+juce::Result MidiTimeline::read (juce::InputStream& stream, double rate, int blocks)
 {
     clear();
     sampleRate = rate;
-    juce::MidiFile file;
+    blockSize = blocks;
 
-    // The file is played as written: no note-offs are invented for unmatched note-ons.
-    if (! file.readFrom (stream, false))
-        return juce::Result::fail ("not a Standard MIDI File");
+    auto result = file.read (stream);
 
-    auto checked = checkDataBytes (file);
-    TempoMap tempoMap;
+    if (result.wasOk())
+        result = checkEvents();
 
-    if (checked.wasOk())
-        checked = tempoMap.build (file);
+    if (result.failed())
+        return result;
 
-    if (checked.failed())
-        return checked;
+    // The render's length is known before its first block: the events are placed once
+    // to find the last, then handed out from the start.
+    for (rewind(); hasUpcoming; advance())
+        endSample = upcoming.sample + 1;
 
-    setEvents (file, tempoMap);
-    limitEventsPerBlock (blockSize);
-    endSample = events.empty() ? 0 : events.back().sample + 1;
+    rewind();
     return juce::Result::ok();
 }
 
-void MidiTimeline::setEvents (const juce::MidiFile& fileInTicks, const TempoMap& tempoMap)
+juce::Result MidiTimeline::checkEvents() const
 {
-    for (int t = 0; t < fileInTicks.getNumTracks(); ++t)
+    const auto timeFormat = file.getTimeFormat();
+    juce::String tempoProblem;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
     {
-        for (const auto* holder : *fileInTicks.getTrack (t))
+        auto reader = file.getTrack (t);
+        SmfTrackReader::Event event;
+
+        for (;;)
         {
-            const auto& message = holder->message;
+            const auto step = reader.next (event);
 
-            // Meta events (tempo, names, end of track) and sysex are not for the synthesiser.
-            if (isMetaOrSysEx (message))
-                continue;
+            if (step == SmfTrackReader::Step::end)
+                break;
 
-            events.push_back ({ toSample (tempoMap.toSeconds (message.getTimeStamp()), sampleRate), message });
+            if (step == SmfTrackReader::Step::malformed)
+                return juce::Result::fail (malformedEvent (reader.getTick(), reader.getProblem(), t));
+
+            if (event.kind == SmfTrackReader::Event::Kind::message)
+            {
+                if (const auto high = firstDataByteAbove127 (event); high >= 0)
+                    return juce::Result::fail (malformedEvent (event.tick, "data byte " + juce::String (high) + ", above 127", t));
+            }
+            else if (event.kind == SmfTrackReader::Event::Kind::meta && event.metaType == tempoType
+                     && tempoProblem.isEmpty() && (event.cutShort || TempoClock::readTempo (event.data, event.dataSize) < 0.0))
+            {
+                tempoProblem = "malformed tempo event at tick " + juce::String ((juce::int64) event.tick) + " (it must hold 3 bytes)";
+            }
         }
     }
 
-    // Tracks are merged in time; at equal times they keep their file order.
-    std::stable_sort (events.begin(), events.end(), [] (const TimedMessage& a, const TimedMessage& b)
-    {
-        if (a.sample != b.sample)
-            return a.sample < b.sample;
+    if (const auto format = TempoClock::checkTimeFormat (timeFormat); format.failed())
+        return format;
 
-        return orderAtSameSample (a.message) < orderAtSameSample (b.message);
-    });
+    // In SMPTE time tempo events change nothing.
+    if (timeFormat > 0 && tempoProblem.isNotEmpty())
+        return juce::Result::fail (tempoProblem);
+
+    return juce::Result::ok();
 }
 
-void MidiTimeline::limitEventsPerBlock (int blockSize)
+void MidiTimeline::rewind()
 {
-    // Blocks start at multiples of the block size; the events are in time order.
-    juce::int64 blockStart = 0;
-    int inBlock = 0;
+    merged = std::make_unique<MergedTrackEvents> (file, sampleRate);
+    limitedBlockStart = 0;
+    eventsInLimitedBlock = 0;
+    advance();
+}
 
-    for (auto& event : events)
+void MidiTimeline::advance()
+{
+    hasUpcoming = merged != nullptr && merged->next (upcoming);
+
+    if (! hasUpcoming)
+        return;
+
+    // The events come in time order.
+    const auto ownBlockStart = upcoming.sample - upcoming.sample % blockSize;
+
+    if (ownBlockStart > limitedBlockStart)
     {
-        const auto ownBlockStart = event.sample - event.sample % blockSize;
-
-        if (ownBlockStart > blockStart)
-        {
-            blockStart = ownBlockStart;
-            inBlock = 0;
-        }
-
-        if (inBlock == maxEventsPerBlock)
-        {
-            blockStart += blockSize;
-            inBlock = 0;
-        }
-
-        event.sample = std::max (event.sample, blockStart);
-        ++inBlock;
+        limitedBlockStart = ownBlockStart;
+        eventsInLimitedBlock = 0;
     }
+
+    if (eventsInLimitedBlock == maxEventsPerBlock)
+    {
+        limitedBlockStart += blockSize;
+        eventsInLimitedBlock = 0;
+    }
+
+    upcoming.sample = std::max (upcoming.sample, limitedBlockStart);
+    ++eventsInLimitedBlock;
 }
 
 juce::int64 MidiTimeline::getLengthWithTail (double tailSeconds) const
@@ -172,11 +164,7 @@ void MidiTimeline::fillBlock (juce::int64 blockStart, int numSamples, juce::Midi
     block.clear();
     const auto blockEnd = blockStart + numSamples;
 
-    while (nextEvent < events.size() && events[nextEvent].sample < blockEnd)
-    {
-        const auto& event = events[nextEvent++];
-        // The timeline's events come in order.
-        MidiBlockAppend::append (block, event.message.getRawData(), event.message.getRawDataSize(),
-                                 (int) std::max<juce::int64> (0, event.sample - blockStart));
-    }
+    for (; hasUpcoming && upcoming.sample < blockEnd; advance())
+        MidiBlockAppend::append (block, upcoming.bytes, upcoming.numBytes,
+                                 (int) std::max<juce::int64> (0, upcoming.sample - blockStart));
 }

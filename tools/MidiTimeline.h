@@ -1,13 +1,19 @@
 #pragma once
 
+#include "MergedTrackEvents.h"
+#include "SmfFile.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <vector>
-
-class TempoMap;
+#include <memory>
 
 /** The channel messages of a Standard MIDI File, all tracks merged, each placed at
-    its exact sample position for one sample rate. Hands them out block by block. */
+    its exact sample position for one sample rate. Hands them out block by block.
+
+    The file is held as its bytes and its events are read from them as the blocks ask
+    for them, so the memory taken stays near the file's size however many events it
+    holds. A file is checked through before it is taken: a malformed one is refused
+    with its reason before anything is played. */
 class MidiTimeline
 {
 public:
@@ -15,6 +21,8 @@ public:
         (no instrument sends that many) has the rest wait for the next block, in
         order: the engine's cost for a block grows with the square of its events. */
     static constexpr int maxEventsPerBlock = 1024;
+
+    MidiTimeline() = default;
 
     /** Reads and places the file's events for blocks of the given size; on failure
         the result says why and the timeline is left empty. */
@@ -35,22 +43,31 @@ public:
     void fillBlock (juce::int64 blockStart, int numSamples, juce::MidiBuffer& block);
 
 private:
-    /** Places the channel messages of a file whose timestamps are in ticks. */
-    void setEvents (const juce::MidiFile& fileInTicks, const TempoMap& tempoMap);
+    /** Reads every event once: the reasons a file is refused, in the order of tracks. */
+    juce::Result checkEvents() const;
 
-    /** Moves the events beyond maxEventsPerBlock of a block to the start of the next. */
-    void limitEventsPerBlock (int blockSize);
+    /** Back to the first event. */
+    void rewind();
+
+    /** Takes the next event into `upcoming`, moving it to a later block when its own
+        already holds maxEventsPerBlock. */
+    void advance();
 
     void clear();
 
-    struct TimedMessage
-    {
-        juce::int64 sample;
-        juce::MidiMessage message;
-    };
+    SmfFile file;
+    std::unique_ptr<MergedTrackEvents> merged;
+    MergedTrackEvents::Placed upcoming {};
+    bool hasUpcoming = false;
 
-    std::vector<TimedMessage> events;
-    size_t nextEvent = 0;
+    // Where the events beyond maxEventsPerBlock of a block go: blocks start at
+    // multiples of the block size.
+    juce::int64 limitedBlockStart = 0;
+    int eventsInLimitedBlock = 0;
+
     juce::int64 endSample = 0;
     double sampleRate = 44100.0;
+    int blockSize = 512;
+
+    JUCE_DECLARE_NON_COPYABLE (MidiTimeline)
 };

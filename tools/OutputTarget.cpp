@@ -1,13 +1,18 @@
 #include "OutputTarget.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
-    bool statOf (const juce::File& file, struct stat& info)
+    /** 0, or the errno of the failed stat. */
+    int statOf (const juce::File& file, struct stat& info)
     {
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0;
+        const auto path = file.getFullPathName();
+        return ::stat (path.toRawUTF8(), &info) == 0 ? 0 : errno;
     }
 
     juce::String inMegabytes (juce::int64 bytes)
@@ -16,20 +21,20 @@ namespace
     }
 }
 
-juce::Result OutputTarget::check (const juce::File& destination, const juce::Array<juce::File>& inputs,
-                                  juce::int64 bytesNeeded)
-{
-    const auto existing = checkExisting (destination, inputs);
-    return existing.failed() ? existing : checkSpace (destination, bytesNeeded);
-}
-
-juce::Result OutputTarget::checkExisting (const juce::File& destination, const juce::Array<juce::File>& inputs)
+juce::Result OutputTarget::check (const juce::File& destination, const juce::Array<juce::File>& inputs)
 {
     struct stat target {};
 
-    // Nothing there (or a link to nothing): the rename creates the file.
-    if (! statOf (destination, target))
-        return juce::Result::ok();
+    if (const auto error = statOf (destination, target); error != 0)
+    {
+        // Nothing there (or a link to nothing): the rename creates the file. A folder
+        // that is missing or a file is named when the file is made; any other reason
+        // (a name too long, a folder that may not be searched) is the system's.
+        if (error == ENOENT || error == ENOTDIR)
+            return juce::Result::ok();
+
+        return juce::Result::fail ("cannot be written (" + juce::String (std::strerror (error)) + ")");
+    }
 
     if (S_ISDIR (target.st_mode))
         return juce::Result::fail ("is a folder");
@@ -41,7 +46,7 @@ juce::Result OutputTarget::checkExisting (const juce::File& destination, const j
     {
         struct stat read {};
 
-        if (statOf (input, read) && read.st_dev == target.st_dev && read.st_ino == target.st_ino)
+        if (statOf (input, read) == 0 && read.st_dev == target.st_dev && read.st_ino == target.st_ino)
             return juce::Result::fail ("is the input file " + input.getFullPathName().quoted() + " itself");
     }
 

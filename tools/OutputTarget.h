@@ -9,12 +9,11 @@
 class OutputTarget
 {
 public:
-    /** The error names no file; the caller knows which one it asked for. `inputs` are
-        the files the render reads (the same file under another name or link counts). */
-    static juce::Result check (const juce::File& destination, const juce::Array<juce::File>& inputs,
-                               juce::int64 bytesNeeded);
+    /** Whether the path may be replaced. The error names no file; the caller knows
+        which one it asked for. `inputs` are the files the render reads (the same file
+        under another name or link counts). */
+    static juce::Result check (const juce::File& destination, const juce::Array<juce::File>& inputs);
 
-private:
-    static juce::Result checkExisting (const juce::File& destination, const juce::Array<juce::File>& inputs);
+    /** Whether the destination's disk has room for `bytesNeeded` more. */
     static juce::Result checkSpace (const juce::File& destination, juce::int64 bytesNeeded);
 };

@@ -78,20 +78,16 @@ juce::Result RenderJob::run()
                                            + " s, longer than the limit of " + describeSeconds (options.maxLengthSeconds)
                                            + " s (--max-length raises it)");
 
-    const auto target = OutputTarget::check (options.outputFile, { options.midiFile, options.presetFile }, bytesFor (totalSamples));
-
-    if (target.failed())
+    if (const auto target = OutputTarget::check (options.outputFile, { options.midiFile, options.presetFile }); target.failed())
         return failWith (options.outputFile, target.getErrorMessage());
 
     if (stopRequested())
         return interrupted();
 
     WavOutputFile output (options.outputFile);
-
-    if (onUnfinishedFile != nullptr)
-        onUnfinishedFile (output.getTemporaryFile());
-
-    auto result = renderInto (output, timeline, preset, totalSamples);
+    auto result = openOutput (output, totalSamples);
+    result = result.failed() ? failWith (options.outputFile, result.getErrorMessage())
+                             : renderInto (output, timeline, preset, totalSamples);
     output.discard();
 
     if (onUnfinishedFile != nullptr)
@@ -103,15 +99,25 @@ juce::Result RenderJob::run()
     return result;
 }
 
+juce::Result RenderJob::openOutput (WavOutputFile& output, juce::int64 totalSamples)
+{
+    // The temporary file is made before the disk's room is asked: a disk that takes no
+    // file at all (read-only, or not the user's) says so itself.
+    const auto opened = output.open (options.sampleRate, OfflineAudioDevice::numOutputChannels);
+
+    if (opened.failed())
+        return opened;
+
+    if (onUnfinishedFile != nullptr)
+        onUnfinishedFile (output.getTemporaryFile());
+
+    return OutputTarget::checkSpace (options.outputFile, bytesFor (totalSamples));
+}
+
 juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
                                     juce::int64 totalSamples)
 {
     const double sampleRate = options.sampleRate;
-    const auto opened = output.open (sampleRate, OfflineAudioDevice::numOutputChannels);
-
-    if (opened.failed())
-        return failWith (options.outputFile, opened.getErrorMessage());
-
     OfflineRenderer renderer (sampleRate, options.blockSize);
 
     if (preset.isValid())
@@ -129,7 +135,7 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
         timeline.fillBlock (start, numSamples, blockMidi);
 
         if (! output.write (renderer.renderBlock (numSamples, blockMidi), numSamples))
-            return failWith (options.outputFile, "could not be written completely (is the disk full?)");
+            return failWith (options.outputFile, output.describeWriteFailure());
 
         if (const auto applied = applyRequestedProgram (renderer.getEngine()); applied.failed())
             return applied;

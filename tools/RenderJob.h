@@ -46,6 +46,9 @@ public:
 private:
     bool stopRequested() const { return shouldStop != nullptr && shouldStop(); }
     juce::Result interrupted() const;
+    /** Makes the temporary file and checks the disk has room for the whole render. The
+        error names no file. */
+    juce::Result openOutput (WavOutputFile& output, juce::int64 totalSamples);
     juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
                              juce::int64 totalSamples);
     juce::Result applyRequestedProgram (Audio& engine);

@@ -1,13 +1,14 @@
 #include "WavOutputFile.h"
 
+#include "FileDescriptorOutputStream.h"
+
+#include <cstring>
+
 namespace
 {
-    juce::String describeUnwritable (const juce::File& destination)
+    juce::String describeUnwritable (const juce::File& destination, const juce::String& systemReason)
     {
         const auto folder = destination.getParentDirectory();
-
-        if (destination.isDirectory())
-            return "is a folder";
 
         if (! folder.exists())
             return "cannot be written (folder " + folder.getFullPathName().quoted() + " does not exist)";
@@ -15,61 +16,56 @@ namespace
         if (! folder.isDirectory())
             return "cannot be written (" + folder.getFullPathName().quoted() + " is not a folder)";
 
-        return "cannot be written (no permission to create files in its folder)";
-    }
-
-    juce::String describeStreamError (const juce::FileOutputStream& stream)
-    {
-        const auto message = stream.getStatus().getErrorMessage();
-        return "could not be written completely" + (message.isNotEmpty() ? " (" + message + ")" : juce::String());
+        return "cannot be written (" + systemReason + ")";
     }
 }
 
 WavOutputFile::WavOutputFile (const juce::File& target)
     : destination (target),
-      temporary (target, juce::TemporaryFile::useHiddenFile)
+      temporary (target)
 {
 }
 
 WavOutputFile::~WavOutputFile()
 {
-    writer.reset();             // closes the stream before the temporary file is deleted
+    discard();
 }
 
 void WavOutputFile::discard()
 {
-    writer.reset();
-    stream = nullptr;
-    temporary.deleteTemporaryFile();
+    writer.reset();             // closes the stream before the temporary file is deleted
+    temporary.remove();
 }
 
 juce::Result WavOutputFile::open (double sampleRate, int numChannels)
 {
     if (destination.isDirectory())
-        return juce::Result::fail (describeUnwritable (destination));
+        return juce::Result::fail ("is a folder");
 
-    auto fileStream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    TemporaryOutputFile::removeLeftovers (destination);
 
-    if (! fileStream->openedOk())
-        return juce::Result::fail (describeUnwritable (destination));
+    if (const auto created = temporary.create(); created.failed())
+        return juce::Result::fail (describeUnwritable (destination, created.getErrorMessage()));
 
-    stream = fileStream.get();
+    auto stream = std::make_unique<FileDescriptorOutputStream> (temporary.getDescriptor(), writeError);
     juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (fileStream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
+    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
 
     if (writer == nullptr)
-    {
-        stream = nullptr;
         return juce::Result::fail ("cannot be written as a " + juce::String (sampleRate, 0) + " Hz WAV file");
-    }
 
-    fileStream.release();
-    return juce::Result::ok();
+    stream.release();
+    return writeError == 0 ? juce::Result::ok() : juce::Result::fail (describeWriteFailure());
 }
 
 bool WavOutputFile::write (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, numSamples) && writeError == 0;
+}
+
+juce::String WavOutputFile::describeWriteFailure() const
+{
+    return "could not be written completely" + (writeError != 0 ? " (" + juce::String (std::strerror (writeError)) + ")" : juce::String());
 }
 
 juce::Result WavOutputFile::commit()
@@ -77,17 +73,16 @@ juce::Result WavOutputFile::commit()
     if (writer == nullptr)
         return juce::Result::fail ("was never opened");
 
-    writer->flush();                                // writes the final lengths into the header
-    stream->flush();
-
-    if (stream->getStatus().failed())
-        return juce::Result::fail (describeStreamError (*stream));
-
+    // Closing the writer writes the final lengths into the header and the last bytes
+    // out of the stream.
     writer.reset();
-    stream = nullptr;
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("could not be moved into place from " + temporary.getFile().getFullPathName().quoted());
+    if (writeError != 0)
+        return juce::Result::fail (describeWriteFailure());
+
+    if (const auto moved = temporary.moveIntoPlace(); moved.failed())
+        return juce::Result::fail ("could not be moved into place from " + temporary.getFile().getFullPathName().quoted()
+                                   + " (" + moved.getErrorMessage() + ")");
 
     return juce::Result::ok();
 }

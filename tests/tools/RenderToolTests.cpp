@@ -12,6 +12,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -117,6 +118,50 @@ namespace
 
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
+    }
+
+    /** The names of the hidden files in the folder: the render's temporary files. */
+    juce::StringArray hiddenFilesIn (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+            if (entry.getFile().getFileName().startsWithChar ('.'))
+                names.add (entry.getFile().getFileName());
+
+        return names;
+    }
+
+    /** The high-water mark of a process's resident memory in kilobytes, as the kernel
+        keeps it (VmHWM); 0 once the process has ended. */
+    long residentHighWaterMark (pid_t pid)
+    {
+        const auto status = juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString();
+        const auto line = status.fromFirstOccurrenceOf ("VmHWM:", false, false).upToFirstOccurrenceOf ("\n", false, false);
+        return line.trim().getLargeIntValue();
+    }
+
+    /** The wait status and peak resident memory, in kilobytes, of one run of kav_render,
+        read while it runs. (The memory its rusage reports starts from that of this
+        process, which it is spawned from.) */
+    std::pair<int, long> runMeasuringMemory (const juce::StringArray& arguments)
+    {
+        const auto pid = startRender (arguments);
+        int status = -1;
+        long peak = 0;
+
+        while (pid > 0)
+        {
+            // The mark only rises, so the last reading before the end is the peak up to it.
+            peak = std::max (peak, residentHighWaterMark (pid));
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+
+        return { status, peak };
     }
 
     bool hasHiddenFile (const juce::File& folder)
@@ -391,13 +436,14 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     const auto outPath = out.getFullPathName();
     const auto noFolderOut = folder.getChildFile ("no/such/folder/out.wav").getFullPathName();
     const auto underFileOut = textFile.getChildFile ("out.wav").getFullPathName();
+    const auto tooLongOut = folder.getChildFile (juce::String::repeatedString ("a", 296) + ".wav").getFullPathName();
 
     struct Case { const char* name; juce::StringArray arguments; juce::String expected; };
     const Case cases[] = {
         { "missing MIDI file",   { "--midi", missing.getFullPathName(), "--out", outPath }, missing.getFullPathName() + ": no such file" },
         { "MIDI path is folder", { "--midi", folder.getFullPathName(), "--out", outPath },  folder.getFullPathName() + ": is a folder" },
         { "text file as MIDI",   { "--midi", textFile.getFullPathName(), "--out", outPath }, textFile.getFullPathName() + ": not a Standard MIDI File" },
-        { "truncated MIDI",      { "--midi", cutFile.getFullPathName(), "--out", outPath }, cutFile.getFullPathName() + ": not a Standard MIDI File" },
+        { "truncated MIDI",      { "--midi", cutFile.getFullPathName(), "--out", outPath }, cutFile.getFullPathName() + ": cut short (track 3 declares " },
         { "missing preset",      { "--midi", song, "--out", outPath, "--preset", missingPreset.getFullPathName() }, missingPreset.getFullPathName() + ": no such file" },
         { "preset not XML",      { "--midi", song, "--out", outPath, "--preset", textFile.getFullPathName() }, textFile.getFullPathName() + ": not a preset file" },
         { "preset lacks a group",{ "--midi", song, "--out", outPath, "--preset", noGroup.getFullPathName() }, noGroup.getFullPathName() + ": malformed preset: no FLOATS group" },
@@ -408,6 +454,7 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "preset value too long", { "--midi", song, "--out", outPath, "--preset", longValue.getFullPathName() }, longValue.getFullPathName() + ": malformed preset: filterQ is \"" + juce::String::repeatedString ("ab", 20) + "\"... (5960 more characters), not a number" },
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
+        { "output name too long",{ "--midi", song, "--out", tooLongOut },                  tooLongOut + ": cannot be written (File name too long)" },
         { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },
         { "output is a pipe",    { "--midi", song, "--out", pipeOut.getFullPathName() },   pipeOut.getFullPathName() + ": is not a regular file" },
         { "output is the MIDI",  { "--midi", song, "--out", song },                        song + ": is the input file " + song.quoted() },
@@ -451,6 +498,72 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
 
     struct stat pipeInfo {};
     EXPECT_TRUE (::stat (pipeOut.getFullPathName().toRawUTF8(), &pipeInfo) == 0 && S_ISFIFO (pipeInfo.st_mode));
+}
+
+TEST_F (RenderToolTest, MidiFilesAreReadByTheFormatsRules)
+{
+    // 96 ticks a quarter at 120 BPM: the A4 after each file's first bytes starts at
+    // tick 96, 0.5 s, and ends at 1.0 s.
+    using Bytes = SmfBytes::Bytes;
+    auto thenNote = [] (Bytes body)
+    {
+        SmfBytes::appendEvent (body, 96, { 0x90, 0x45, 0x64 });
+        SmfBytes::appendEvent (body, 96, { 0x80, 0x45, 0x00 });
+        return body;
+    };
+
+    // A sysex whose data does not end in F7: its declared length says where it ends.
+    // Read up to the next byte with its top bit set instead, it took in the note's
+    // delta time (96, below 128) and left the rest of the track unreadable.
+    Bytes sysex, noStatus;
+    SmfBytes::appendEvent (sysex, 0, { 0xf0, 0x03, 0x7e, 0x7f, 0x09 });
+    SmfBytes::appendEvent (noStatus, 0, { 0x3c, 0x64 });
+    const Bytes fiveByteDelta { 0x80, 0x80, 0x80, 0x80, 0x00, 0x90, 0x3c, 0x64 };
+
+    // Chunks of sequencers' own kinds are passed over; a header counts up to 65535 tracks.
+    const auto unknownChunks = SmfBytes::join ({ SmfBytes::header (1, 1, 96), SmfBytes::chunk ("XFIH", { 0x00, 0x01 }),
+                                                 SmfBytes::track (thenNote ({})), SmfBytes::chunk ("XFKM", { 0x7f }) });
+    std::vector<Bytes> manyTracks { SmfBytes::header (1, 40000, 96) };
+    manyTracks.insert (manyTracks.end(), 39999, SmfBytes::track ({}));
+    manyTracks.push_back (SmfBytes::track (thenNote ({})));
+
+    struct Case { const char* name; Bytes bytes; const char* refusal; };
+    const Case cases[] = {
+        { "sysex-without-f7.mid",    SmfBytes::file (96, { thenNote (sysex) }),         nullptr },
+        { "unknown-chunks.mid",      unknownChunks,                                     nullptr },
+        { "40000-tracks.mid",        SmfBytes::join (manyTracks),                       nullptr },
+        // These rendered silence before, the rest of the track unread.
+        { "five-byte-delta.mid",     SmfBytes::file (96, { thenNote (fiveByteDelta) }), "malformed event at tick 0 (a delta time longer than 4 bytes, in track 1)" },
+        { "no-status.mid",           SmfBytes::file (96, { thenNote (noStatus) }),      "malformed event at tick 0 (no status byte before its data, in track 1)" },
+    };
+
+    const auto out = folder.getChildFile ("rules.wav");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto midi = folder.getChildFile (c.name);
+        ASSERT_TRUE (SmfBytes::write (midi, c.bytes));
+        const auto run = runRender ({ "--midi", midi.getFullPathName(), "--out", out.getFullPathName(), "--tail", "0.2" });
+
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_EQ (run.output.trimEnd(), "kav_render: " + midi.getFullPathName() + ": " + c.refusal);
+            EXPECT_FALSE (out.exists());
+            continue;
+        }
+
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto wav = readWav (out);
+        const int firstSound = firstSoundingSample (wav.samples, 0);
+        EXPECT_GE (firstSound, 22050);
+        EXPECT_LE (firstSound, 22051);
+        EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), 30000, 43000, 44100.0), 440.0, 0.05);
+        ASSERT_TRUE (out.deleteFile());
+    }
+
+    EXPECT_FALSE (hasHiddenFile (folder)) << "a temporary file was left behind";
 }
 
 TEST_F (RenderToolTest, FailedRenderLeavesAnExistingOutputUntouched)
@@ -540,6 +653,92 @@ TEST_F (RenderToolTest, ASignalEndsTheRenderPromptlyAndLeavesNoPartialFile)
     }
 }
 
+TEST_F (RenderToolTest, LeftoversOfKilledRendersGoAndTheFilesOfRunningOnesStay)
+{
+    // Beside each destination, files that are not the temporary files of a render to
+    // it: another destination's, no hex number, another extension, not hidden; for a
+    // name of 255 bytes, whose temporary files get shortened names, one that begins
+    // as its name does but is too short to have been shortened.
+    const auto longStem = juce::String::repeatedString ("b", 251);
+    struct Case { juce::String name; juce::StringArray others; };
+    const Case cases[] = {
+        { "bounce.wav",      { ".other_temp1a2b.wav", ".bounce_tempzz.wav", ".bounce_temp1a2b.txt", "bounce_temp1a2b.wav" } },
+        { longStem + ".wav", { ".other_temp1a2b.wav", ".bbbbbb_temp1a2b.wav" } },
+    };
+
+    for (const auto& [name, others] : cases)
+    {
+        SCOPED_TRACE (name.substring (0, 20).toStdString());
+        const auto out = folder.getChildFile (name);
+        const juce::StringArray longRender { "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(), "--tail", "3600" };
+
+        // Starts a render of an hour and waits for its temporary file: the hidden file
+        // that was not there before.
+        auto startWithTemporaryFile = [&] (pid_t& pid)
+        {
+            const auto before = hiddenFilesIn (folder);
+            pid = startRender (longRender);
+            EXPECT_GT (pid, 0);
+
+            for (int wait = 0; wait < 3000; ++wait)
+            {
+                for (const auto& hidden : hiddenFilesIn (folder))
+                    if (! before.contains (hidden))
+                        return hidden;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            }
+
+            ADD_FAILURE() << "the render never started";
+            return juce::String();
+        };
+
+        // Ended by kill -9, or by a signal the tool leaves to its default action: each
+        // leaves its temporary file behind.
+        juce::StringArray leftovers;
+
+        for (const int signal : { SIGKILL, SIGUSR1 })
+        {
+            pid_t pid = -1;
+            const auto leftover = startWithTemporaryFile (pid);
+            ASSERT_TRUE (leftover.isNotEmpty());
+            kill (pid, signal);
+            const auto status = waitForExit (pid, 10.0);
+            ASSERT_TRUE (status.has_value() && WIFSIGNALED (*status) && WTERMSIG (*status) == signal);
+            ASSERT_TRUE (folder.getChildFile (leftover).existsAsFile());
+            leftovers.add (leftover);
+        }
+
+        pid_t running = -1;
+        const auto held = startWithTemporaryFile (running);
+        ASSERT_TRUE (held.isNotEmpty());
+
+        for (const auto& other : others)
+            ASSERT_TRUE (folder.getChildFile (other).replaceWithText ("not the render's"));
+
+        const auto run = runRender ({ "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(), "--tail", "0" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (out.existsAsFile());
+
+        for (const auto& leftover : leftovers)
+            EXPECT_FALSE (folder.getChildFile (leftover).exists()) << "a killed render's file is still there";
+
+        EXPECT_TRUE (folder.getChildFile (held).existsAsFile()) << "the running render's file was removed";
+
+        for (const auto& other : others)
+            EXPECT_EQ (folder.getChildFile (other).loadFileAsString(), "not the render's") << other;
+
+        kill (running, SIGTERM);
+        EXPECT_TRUE (waitForExit (running, 10.0).has_value());
+        EXPECT_FALSE (folder.getChildFile (held).exists());
+
+        for (const auto& other : others)
+            folder.getChildFile (other).deleteFile();
+
+        out.deleteFile();
+    }
+}
+
 TEST_F (RenderToolTest, AFileSizeLimitEndsTheRenderWithoutAPartialFile)
 {
     // Ten seconds of stereo float are 3.5 MB; the shell lets the tool write 64 KB.
@@ -554,10 +753,10 @@ TEST_F (RenderToolTest, AFileSizeLimitEndsTheRenderWithoutAPartialFile)
     ASSERT_TRUE (process.waitForProcessToFinish (60000));
 
     // A write that reaches the limit is cut short without a signal; only the next
-    // one raises SIGXFSZ. Either ends the render.
+    // one raises SIGXFSZ, and fails with the system's reason, which is given.
     const int exitCode = (int) process.getExitCode();
     EXPECT_TRUE (exitCode == 1 || exitCode == 128 + SIGXFSZ) << exitCode << " " << output;
-    EXPECT_TRUE (output.startsWith ("kav_render: ")) << output;
+    EXPECT_EQ (output.trimEnd(), "kav_render: " + out.getFullPathName() + ": could not be written completely (File too large)");
     EXPECT_FALSE (out.exists());
     EXPECT_FALSE (hasHiddenFile (folder)) << "a temporary file was left behind";
 }
@@ -674,6 +873,34 @@ TEST_F (HostileMidiTest, MegabyteFilesOfManyEventsTakeSeconds)
         EXPECT_GT (file.getSize(), 900 * 1024);
         expectBoundedAndRepeatable (file, 30.0);
     }
+}
+
+TEST_F (HostileMidiTest, PeakMemoryStaysNearTheFilesSize)
+{
+    // Before, every event of a file took some fifty to a hundred bytes in memory, and a
+    // file of dense events thirty times its size. Eight megabytes of short text events,
+    // five bytes each, after one note: the render is short, the file is read through.
+    SmfBytes::Bytes dense { 0x00, 0x90, 0x45, 0x64, 0x60, 0x80, 0x45, 0x00 };
+
+    while (dense.size() < 8 * 1024 * 1024)
+        SmfBytes::appendEvent (dense, 1, { 0xff, 0x01, 0x01, 'x' });
+
+    const auto big = temp.file ("dense.mid");
+    ASSERT_TRUE (SmfBytes::write (big, SmfBytes::file (96, { dense })));
+    const auto small = temp.file ("small.mid");
+    ASSERT_TRUE (SmfBytes::write (small, SmfBytes::file (96, { { 0x00, 0x90, 0x45, 0x64, 0x60, 0x80, 0x45, 0x00 } })));
+
+    // Two seconds of tail: each run goes on well after its memory has peaked.
+    const auto out = temp.file ("out.wav").getFullPathName();
+    const auto [smallStatus, smallPeak] = runMeasuringMemory ({ "--midi", small.getFullPathName(), "--out", out, "--tail", "2" });
+    const auto [bigStatus, bigPeak] = runMeasuringMemory ({ "--midi", big.getFullPathName(), "--out", out, "--tail", "2" });
+    ASSERT_TRUE (WIFEXITED (smallStatus) && WEXITSTATUS (smallStatus) == 0);
+    ASSERT_TRUE (WIFEXITED (bigStatus) && WEXITSTATUS (bigStatus) == 0);
+    ASSERT_GT (smallPeak, 0);
+
+    const long fileKilobytes = (long) (big.getSize() / 1024);
+    EXPECT_LT (bigPeak, smallPeak + 4 * fileKilobytes)
+        << "peak " << bigPeak << " kB for a file of " << fileKilobytes << " kB; " << smallPeak << " kB for a small one";
 }
 
 TEST_F (RenderToolTest, AProgramChangeAppliesThatPresetFromTheProgramsFolderOnly)

@@ -43,21 +43,52 @@ namespace SmfBytes
             out.push_back ((std::uint8_t) (value >> shift));
     }
 
+    /** A chunk: its four-letter type, its length, its bytes. */
+    inline Bytes chunk (const char* type, const Bytes& body)
+    {
+        Bytes out (type, type + 4);
+        appendBigEndian (out, (std::uint32_t) body.size(), 4);
+        out.insert (out.end(), body.begin(), body.end());
+        return out;
+    }
+
+    /** A track chunk with this body, closed by an end-of-track event. */
+    inline Bytes track (Bytes body)
+    {
+        appendEvent (body, 0, { 0xff, 0x2f, 0x00 });
+        return chunk ("MTrk", body);
+    }
+
+    /** The header chunk of a file of `format` declaring `numTracks` tracks. */
+    inline Bytes header (std::uint16_t format, std::uint16_t numTracks, std::uint16_t division)
+    {
+        Bytes body;
+        appendBigEndian (body, format, 2);
+        appendBigEndian (body, numTracks, 2);
+        appendBigEndian (body, division, 2);
+        return chunk ("MThd", body);
+    }
+
+    /** Chunks one after another. */
+    inline Bytes join (const std::vector<Bytes>& chunks)
+    {
+        Bytes out;
+
+        for (const auto& c : chunks)
+            out.insert (out.end(), c.begin(), c.end());
+
+        return out;
+    }
+
     /** A file of format 1 with these track bodies, each closed by an end-of-track event. */
     inline Bytes file (std::uint16_t division, const std::vector<Bytes>& tracks)
     {
-        Bytes out { 'M', 'T', 'h', 'd' };
-        appendBigEndian (out, 6, 4);
-        appendBigEndian (out, 1, 2);
-        appendBigEndian (out, (std::uint32_t) tracks.size(), 2);
-        appendBigEndian (out, division, 2);
+        auto out = header (1, (std::uint16_t) tracks.size(), division);
 
-        for (auto body : tracks)
+        for (const auto& body : tracks)
         {
-            appendEvent (body, 0, { 0xff, 0x2f, 0x00 });
-            out.insert (out.end(), { 'M', 'T', 'r', 'k' });
-            appendBigEndian (out, (std::uint32_t) body.size(), 4);
-            out.insert (out.end(), body.begin(), body.end());
+            const auto t = track (body);
+            out.insert (out.end(), t.begin(), t.end());
         }
 
         return out;

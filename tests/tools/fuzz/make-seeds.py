@@ -69,12 +69,16 @@ seeds = {
     "system-common-and-realtime.mid": smf(96, track(ev(0, 0xF8), ev(0, 0xF2, 0x10, 0x20), ev(0, 0xF1, 0x05), NOTE)),
     "sysex-escape.mid": smf(96, track(ev(0, 0xF7, 0x03, 0x90, 0x3C, 0x64), NOTE)),
     "sysex-unterminated.mid": smf(96, track(NOTE, ev(0, 0xF0, 0x7F, 0x01, 0x02), end=False)),
+    # A sysex of its declared length without a closing F7, then a short delta time.
+    "sysex-without-f7.mid": smf(96, track(ev(0, 0xF0, 0x03, 0x7E, 0x7F, 0x09), ev(96, 0x90, 60, 100), ev(96, 0x80, 60, 0))),
     "delta-five-bytes.mid": smf(96, track(b"\xff\xff\xff\xff\x7f\x90\x3c\x64", NOTE)),
     "division-zero.mid": smf(0, track(NOTE)),
     "smpte-zero-ticks-per-frame.mid": smf(0xE700, track(NOTE)),
     "more-tracks-than-chunks.mid": smf(96, track(NOTE), count=3),
     "chunk-length-past-end.mid": smf(96, track(NOTE))[:-4],
-    "unknown-chunk.mid": smf(96, b"XFIH" + struct.pack(">I", 2) + b"\x00\x00", track(NOTE), count=2),
+    # A sequencer's own chunks before and after the track, which the header does not count.
+    "unknown-chunk.mid": smf(96, b"XFIH" + struct.pack(">I", 2) + b"\x00\x00", track(NOTE),
+                             b"XFKM" + struct.pack(">I", 1) + b"\x7f", count=1),
     # Many tempo changes between notes, in two tracks that interleave.
     "tempo-storm.mid": smf(24,
         track(*[ev(1, 0xFF, 0x51, 0x03, 0x03, (i * 7) & 0xFF, i & 0xFF) for i in range(300)]),

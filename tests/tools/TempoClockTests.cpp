@@ -1,10 +1,14 @@
-// The tempo map against the framework's own conversion of ticks to seconds, which the
+// The clock against the framework's own conversion of ticks to seconds, which the
 // render tool used before and whose results the golden renders hold: every time must
 // come out bit for bit the same.
 
-#include "TempoMap.h"
+#include "TempoClock.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -27,12 +31,6 @@ namespace
     juce::MidiMessage note (double ticks)
     {
         return at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), ticks);
-    }
-
-    juce::MidiMessage rawMeta (std::initializer_list<juce::uint8> bytes, double ticks)
-    {
-        const std::vector<juce::uint8> data (bytes);
-        return juce::MidiMessage (data.data(), (int) data.size(), ticks);
     }
 
     juce::MidiFile fileOf (short timeFormat, const std::vector<std::vector<juce::MidiMessage>>& tracks)
@@ -72,9 +70,30 @@ namespace
 
         return notes;
     }
+
+    struct Merged
+    {
+        double tick;
+        int track;
+        int index;
+    };
+
+    /** The file's events in the order a reader of all tracks at once meets them: by
+        tick, and at one tick track by track. */
+    std::vector<Merged> inTickOrder (const juce::MidiFile& file)
+    {
+        std::vector<Merged> merged;
+
+        for (int t = 0; t < file.getNumTracks(); ++t)
+            for (int i = 0; i < file.getTrack (t)->getNumEvents(); ++i)
+                merged.push_back ({ file.getTrack (t)->getEventTime (i), t, i });
+
+        std::stable_sort (merged.begin(), merged.end(), [] (const Merged& a, const Merged& b) { return a.tick < b.tick; });
+        return merged;
+    }
 }
 
-TEST (TempoMap, GivesTheFrameworksSecondsBitForBit)
+TEST (TempoClock, GivesTheFrameworksSecondsBitForBit)
 {
     struct Case { const char* name; juce::MidiFile file; };
     const Case cases[] = {
@@ -95,49 +114,60 @@ TEST (TempoMap, GivesTheFrameworksSecondsBitForBit)
         { "very slow and very fast",
           fileOf (1, { { tempo (0xffffff, 3), tempo (1, 5), tempo (0, 8) }, notesEvery (1, 12) }) },
         { "SMPTE time", inSmpteTime (fileOf (480, { notesEvery (37, 9000) }), 25, 40) },
+        { "SMPTE time ignores tempo", inSmpteTime (fileOf (480, { { tempo (300000, 10) }, notesEvery (37, 900) }), 30, 80) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-
-        TempoMap map;
-        ASSERT_TRUE (map.build (c.file).wasOk());
+        ASSERT_TRUE (TempoClock::checkTimeFormat (c.file.getTimeFormat()).wasOk());
 
         auto converted = c.file;
         converted.convertTimestampTicksToSeconds();
 
-        for (int t = 0; t < c.file.getNumTracks(); ++t)
-            for (int i = 0; i < c.file.getTrack (t)->getNumEvents(); ++i)
-            {
-                const auto ticks = c.file.getTrack (t)->getEventTime (i);
-                ASSERT_EQ (map.toSeconds (ticks), converted.getTrack (t)->getEventTime (i)) << "track " << t << " tick " << ticks;
-            }
+        // The clock is told each change as the merged reading meets it, and asked the
+        // time of every event there, before and after the changes at its own tick.
+        TempoClock clock (c.file.getTimeFormat());
+
+        for (const auto& event : inTickOrder (c.file))
+        {
+            const auto& message = c.file.getTrack (event.track)->getEventPointer (event.index)->message;
+            const auto seconds = clock.toSeconds (event.tick);
+
+            if (message.isTempoMetaEvent())
+                clock.changeTempo (event.tick, message.getTempoSecondsPerQuarterNote());
+            else if (message.isTimeSignatureMetaEvent())
+                clock.markTimeSignature (event.tick);
+
+            const auto expected = converted.getTrack (event.track)->getEventTime (event.index);
+            ASSERT_EQ (seconds, expected) << "track " << event.track << " tick " << event.tick;
+            ASSERT_EQ (clock.toSeconds (event.tick), expected) << "after the changes at tick " << event.tick;
+        }
     }
 }
 
-TEST (TempoMap, RefusesTempoEventsWithoutThreeBytesAndTimeDivisionsWithoutTime)
+TEST (TempoClock, RefusesTimeDivisionsWithoutTimeAndTemposWithoutThreeBytes)
 {
-    struct Case { const char* name; juce::MidiFile file; const char* expected; };
-    const Case cases[] = {
-        { "tempo of no bytes",    fileOf (480, { { note (0), rawMeta ({ 0xff, 0x51, 0x00 }, 240) } }), "malformed tempo event at tick 240" },
-        { "tempo of two bytes",   fileOf (480, { { rawMeta ({ 0xff, 0x51, 0x02, 0x07, 0xa1 }, 0) } }), "malformed tempo event at tick 0" },
-        { "tempo of four bytes",  fileOf (480, { { rawMeta ({ 0xff, 0x51, 0x04, 0x07, 0xa1, 0x20, 0x00 }, 0) } }), "malformed tempo event" },
-        { "length cut short",     fileOf (480, { { rawMeta ({ 0xff, 0x51, 0x03, 0x07, 0xa1 }, 0) } }), "malformed tempo event" },
-        { "division 0",           fileOf (0, { { note (0) } }), "its time division is 0" },
-        { "SMPTE 0 per frame",    inSmpteTime (fileOf (480, { { note (0) } }), 25, 0), "its SMPTE time division has 0 ticks per frame" },
+    struct Division { const char* name; short timeFormat; const char* expected; };
+    const Division divisions[] = {
+        { "division 0",        0,                     "its time division is 0" },
+        { "SMPTE 0 per frame", (short) 0xe700,        "its SMPTE time division has 0 ticks per frame" },
     };
 
-    for (const auto& c : cases)
+    for (const auto& c : divisions)
     {
         SCOPED_TRACE (c.name);
-        TempoMap map;
-        const auto result = map.build (c.file);
+        const auto result = TempoClock::checkTimeFormat (c.timeFormat);
         ASSERT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (c.expected)) << result.getErrorMessage();
     }
 
-    // Other meta events may be of any length: only their place in time counts.
-    TempoMap map;
-    EXPECT_TRUE (map.build (fileOf (480, { { rawMeta ({ 0xff, 0x58, 0x00 }, 10), rawMeta ({ 0xff, 0x03, 0x00 }, 20), note (30) } })).wasOk());
+    EXPECT_TRUE (TempoClock::checkTimeFormat (1).wasOk());
+    EXPECT_TRUE (TempoClock::checkTimeFormat ((short) 0xe728).wasOk());
+
+    const juce::uint8 data[] = { 0x07, 0xa1, 0x20, 0x00 };
+    EXPECT_EQ (TempoClock::readTempo (data, 3), 0.5);
+
+    for (const juce::uint32 size : { 0u, 2u, 4u })
+        EXPECT_LT (TempoClock::readTempo (data, size), 0.0) << size << " bytes";
 }
