@@ -22,6 +22,7 @@ SynthPluginEditor::SynthPluginEditor (SynthPluginProcessor& processor)
     : juce::AudioProcessorEditor (processor),
       synth (processor)
 {
+    setLookAndFeel (&panelLook);
     setSize (width, height);
 }
 
@@ -31,6 +32,10 @@ SynthPluginEditor::~SynthPluginEditor()
 
     for (auto* slider : gestureSliders)
         slider->removeListener (this);
+
+    // The panel goes while its look is still there; then the editor lets go of it.
+    panel.reset();
+    setLookAndFeel (nullptr);
 }
 
 void SynthPluginEditor::parentHierarchyChanged()
@@ -43,6 +48,11 @@ void SynthPluginEditor::buildPanel()
 {
     panel = std::make_unique<SynthUI> (synth.getEngine(), PluginFolders::preparePresetFolder());
     addAndMakeVisible (*panel);
+
+    // The sections were built before the panel had a parent, so with the framework's
+    // default look: their controls take this editor's now (sliders make their text
+    // boxes again).
+    panel->sendLookAndFeelChange();
     findControls (*panel);
     panel->setBounds (getLocalBounds());
 

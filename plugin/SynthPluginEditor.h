@@ -55,6 +55,10 @@ private:
 
     SynthPluginProcessor& synth;
     BundleImages bundleImages;
+
+    // The panel's own look, as the program makes it its default; set on this editor
+    // alone, so the host and other instances keep theirs. Outlives the panel.
+    juce::LookAndFeel_V3 panelLook;
     std::unique_ptr<SynthUI> panel;   // built when the editor is first put on screen
     std::map<juce::String, juce::Component*> controls;   // by component ID, found once
     std::array<unsigned int, HostParameters::count> hostEditsShown {};
