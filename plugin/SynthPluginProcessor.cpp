@@ -14,6 +14,8 @@ namespace
     bool isWaveshape (int id) { return id >= ParameterIds::oscWaveshape1 && id < ParameterIds::oscWaveshape1 + Audio::numOscillators; }
 
     int waveshapeSlot (int oscillator) { return HostParameters::slotOf (ParameterIds::oscWaveshape1 + oscillator); }
+
+    thread_local SynthPluginProcessor* lastConstructed = nullptr;
 }
 
 SynthPluginProcessor::SynthPluginProcessor()
@@ -23,11 +25,20 @@ SynthPluginProcessor::SynthPluginProcessor()
         request.store (-1);
 
     startTimerHz (timerHz);
+    lastConstructed = this;
 }
 
 SynthPluginProcessor::~SynthPluginProcessor()
 {
     stopTimer();
+
+    if (lastConstructed == this)
+        lastConstructed = nullptr;
+}
+
+SynthPluginProcessor* SynthPluginProcessor::lastConstructedOnThisThread() noexcept
+{
+    return lastConstructed;
 }
 
 bool SynthPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

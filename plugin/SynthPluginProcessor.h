@@ -51,6 +51,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    /** The processor last constructed on the calling thread and not yet destroyed, or
+        null. The LV2 entry points find by it the processor the framework's client has
+        just made for them. */
+    static SynthPluginProcessor* lastConstructedOnThisThread() noexcept;
+
     Audio& getEngine() noexcept { return engine; }
     HostParameters& getHostParameters() noexcept { return hostParameters; }
 
