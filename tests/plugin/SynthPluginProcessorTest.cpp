@@ -7,6 +7,7 @@
 #include "OfflineRenderer.h"
 #include "PluginFolders.h"
 #include "PluginState.h"
+#include "SynthPluginEditor.h"
 #include "SynthPluginProcessor.h"
 #include "engine/ParameterTable.h"
 #include "engine/SquareSound.h"
@@ -626,8 +627,12 @@ TEST (PluginEditor, SwitchesAndChoicesAreGesturesAroundTheirValue)
     SynthPluginProcessor processor;
     processor.prepareToPlay (rate, 64);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    // On the screen: a menu stays open only over a window that is showing.
     juce::Component window;
+    window.setSize (SynthPluginEditor::width, SynthPluginEditor::height);
     window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
 
