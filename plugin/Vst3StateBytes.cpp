@@ -41,6 +41,13 @@ juce::MemoryBlock Vst3StateBytes::guard (const void* data, size_t size)
 
     const auto* bytes = static_cast<const char*> (data);
 
+    // The client looks for its mark by reading the last bytes as UTF-8 text, whose
+    // decoder reads on past a lead byte: past the end of the bytes when one stands last.
+    // A preset document ends in plain text.
+    for (size_t i = size > markSize ? size - markSize : 0; i < size; ++i)
+        if ((unsigned char) bytes[i] >= 0x80)
+            return noPreset();
+
     if (size < markSize || std::memcmp (bytes + size - markSize, mark, markSize) != 0)
         return { data, size };   // no trailer: the plug-in's own reader judges it
 

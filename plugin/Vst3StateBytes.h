@@ -8,7 +8,8 @@
     reader trusts the trailer: a length larger than the state sends it reading before
     the bytes' start and handing the plug-in a size from wrapped arithmetic, and the
     private data goes to a tree reader that sets aside room for as many children as the
-    data claims (2^31) and follows nesting as deep as it goes. This passes a state on
+    data claims (2^31) and follows nesting as deep as it goes; it looks for the mark by
+    decoding the last bytes as UTF-8, reading past the end after a lead byte. This passes a state on
     unchanged when the client could have written it, with the private data mended into
     the one the client writes when only it is wrong, and otherwise hands on one zero
     byte, which the plug-in reads as no preset: the default sound. Plain functions of
