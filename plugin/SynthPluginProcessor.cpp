@@ -153,6 +153,7 @@ void SynthPluginProcessor::selectRequestedPrograms()
 void SynthPluginProcessor::selectProgram (int index)
 {
     currentProgram.store (index, std::memory_order_release);
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));   // a VST3 host's program list follows
 
     if (auto* editor = dynamic_cast<SynthPluginEditor*> (getActiveEditor()); editor != nullptr && editor->showsPanel())
     {
