@@ -15,6 +15,14 @@ namespace
         return map.map (map.handle, uri.c_str());
     }
 
+    /** A value as the framework's client itself reports it, so that what the host
+        holds last never depends on which of the two spoke last. The host parameter holds
+        the exact value as closely as its 0..1 form can. */
+    float valueOf (const juce::RangedAudioParameter& parameter) noexcept
+    {
+        return parameter.convertFrom0to1 (parameter.getValue());
+    }
+
     std::string pluginUri (const char* suffix)
     {
         return std::string (JucePlugin_LV2URI) + ":" + suffix;
@@ -158,7 +166,7 @@ bool Lv2Plugin::announceValues (uint32_t outputCapacity) noexcept
         lv2_atom_forge_key (&forge, urids.patchProperty);
         lv2_atom_forge_urid (&forge, parameterUrids[(size_t) slot]);
         lv2_atom_forge_key (&forge, urids.patchValue);
-        lv2_atom_forge_float (&forge, parameters.exactValue (slot));
+        lv2_atom_forge_float (&forge, valueOf (parameters.parameter (slot)));
         lv2_atom_forge_pop (&forge, &frame);
     }
 
