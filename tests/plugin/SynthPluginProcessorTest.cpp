@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -607,6 +608,39 @@ TEST (PluginPrograms, AHostsProgramSelectsOnTheOpenPanel)
 
     processor.editorBeingDeleted (editor.get());
     editor.reset();
+}
+
+TEST (PluginEditor, DrawsWithThePanelsLookWithoutTouchingTheHosts)
+{
+    // A host whose framework default is the newer look (as in a GTK host): the editor
+    // and every control of its panel draw with the program's look, and the host's
+    // default stays its own.
+    juce::LookAndFeel_V4 hostLook;
+    auto& testDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel (&hostLook);
+
+    testrig::TemporaryFolder dataHome;
+    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    {
+        SynthPluginProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        juce::Component window;
+        window.addAndMakeVisible (*editor);
+
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &hostLook);
+        EXPECT_TRUE (typeid (editor->getLookAndFeel()) == typeid (juce::LookAndFeel_V3));
+
+        for (const char* control : { "masterLevel", "arpeggiatorPattern", "oscEnabled1", "filterType.2" })
+        {
+            auto* found = findById (*editor, control);
+            ASSERT_NE (found, nullptr) << control;
+            EXPECT_EQ (&found->getLookAndFeel(), &editor->getLookAndFeel()) << control;
+        }
+
+        processor.editorBeingDeleted (editor.get());
+    }
+    unsetenv ("XDG_DATA_HOME");
+    juce::LookAndFeel::setDefaultLookAndFeel (&testDefault);
 }
 
 TEST (PluginEditor, SwitchesAndChoicesAreGesturesAroundTheirValue)
