@@ -20,34 +20,45 @@ namespace
 
     bool isWaveshape (int id) { return id >= oscWaveshape1 && id < oscWaveshape1 + 3; }
 
+    bool isBetween (int id, int first, int count) { return id >= first && id < first + count; }
+
+    const char* labelOf (const HostParameters::Unit* unit) { return unit != nullptr ? unit->label : ""; }
+
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (int slot)
     {
         const int id = HostParameters::idOf (slot);
         const char* name = HostParameters::nameOf (slot);
+        const auto* unit = HostParameters::unitOf (slot);
 
         if (slot < firstStoredInt)
         {
             const auto& row = floatParameterTable[id];
             return std::make_unique<juce::AudioParameterFloat> (hostIdFor (name), name,
                                                                 juce::NormalisableRange<float> (row.minValue, row.maxValue),
-                                                                row.defaultValue);
+                                                                row.defaultValue,
+                                                                juce::AudioParameterFloatAttributes().withLabel (labelOf (unit)));
         }
 
         if (slot < firstStoredBool)
         {
             const auto& row = intParameterTable[id - firstIntId];
+            const auto choices = HostParameters::choicesOf (slot);
 
-            if (isWaveshape (id))
-                return std::make_unique<juce::AudioParameterChoice> (hostIdFor (name), name,
-                                                                     juce::StringArray { "sine", "square", "saw", "noise" },
-                                                                     row.defaultValue);
-            if (id == filterType)
-                return std::make_unique<juce::AudioParameterChoice> (hostIdFor (name), name,
-                                                                     juce::StringArray { "low-pass", "high-pass", "band-pass" },
-                                                                     row.defaultValue);
+            // Waveshapes and the filter type count from 0, as a choice's index does.
+            if (choices.size() > 0 && row.minValue == 0)
+                return std::make_unique<juce::AudioParameterChoice> (hostIdFor (name), name, choices, row.defaultValue);
+
+            auto attributes = juce::AudioParameterIntAttributes().withLabel (labelOf (unit));
+
+            // The pattern counts from 1: a whole number that shows its name.
+            if (choices.size() > 0)
+                attributes = attributes.withStringFromValueFunction ([choices, first = row.minValue] (int value, int)
+                                                                     { return choices[value - first]; })
+                                       .withValueFromStringFunction ([choices, first = row.minValue] (const juce::String& text)
+                                                                     { return first + juce::jmax (0, choices.indexOf (text)); });
 
             return std::make_unique<juce::AudioParameterInt> (hostIdFor (name), name, row.minValue, row.maxValue,
-                                                              row.defaultValue);
+                                                              row.defaultValue, attributes);
         }
 
         return std::make_unique<juce::AudioParameterBool> (hostIdFor (name), name,
@@ -111,6 +122,52 @@ const char* HostParameters::nameOf (int slot) noexcept
         case integerKind: return intParameterTable[id - firstIntId].name;
         default:          return boolParameterTable[id - firstBoolId].name;
     }
+}
+
+juce::StringArray HostParameters::choicesOf (int slot)
+{
+    const int id = idOf (slot);
+
+    if (kindOf (slot) != integerKind)
+        return {};
+
+    if (isWaveshape (id))
+        return { "sine", "square", "saw", "noise" };
+
+    if (id == filterType)
+        return { "low-pass", "high-pass", "band-pass" };
+
+    if (id == arpeggiatorPattern)
+        return { "Ascending", "Descending", "Random" };   // as the panel's pattern box shows them
+
+    return {};
+}
+
+const HostParameters::Unit* HostParameters::unitOf (int slot) noexcept
+{
+    static constexpr Unit seconds { "s", "s" }, hertz { "hz", "Hz" }, beatsPerMinute { "bpm", "BPM" },
+                          cents { "cent", "ct" }, octaves { "oct", "oct" }, percent { "pc", "%" };
+
+    const int id = idOf (slot);
+
+    if (isBetween (id, aAttack, 8) && id != aSustain && id != fSustain)
+        return &seconds;
+
+    switch (id)
+    {
+        case filterCutoff:     return &hertz;
+        case arpeggiatorBPM:   return &beatsPerMinute;
+        case arpeggiatorSwing: return &percent;
+        default: break;
+    }
+
+    if (isBetween (id, detuneAmount1, 3))
+        return &cents;
+
+    if (isBetween (id, octaveShift1, 3))
+        return &octaves;
+
+    return nullptr;
 }
 
 void HostParameters::reportToHost()

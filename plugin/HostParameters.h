@@ -32,6 +32,20 @@ public:
     static ParameterKind kindOf (int slot) noexcept;
     static const char* nameOf (int slot) noexcept;
 
+    /** The names of a choice's values, from the lowest value up (the waveshapes, the
+        filter type, the arpeggiator's pattern); empty for any other parameter. */
+    static juce::StringArray choicesOf (int slot);
+
+    /** A unit that means something to a person, for the host to show. */
+    struct Unit
+    {
+        const char* lv2Name;   ///< in the LV2 units vocabulary ("s", "hz", ...)
+        const char* label;     ///< as a host shows it after the value ("s", "Hz", ...)
+    };
+
+    /** The unit of slot i's values, or null when they have none (levels, switches). */
+    static const Unit* unitOf (int slot) noexcept;
+
     juce::RangedAudioParameter& parameter (int slot) const noexcept { return *parameters[(size_t) slot]; }
 
     /** The exact value of slot i (any thread). */

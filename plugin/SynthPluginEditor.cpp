@@ -22,6 +22,7 @@ SynthPluginEditor::SynthPluginEditor (SynthPluginProcessor& processor)
     : juce::AudioProcessorEditor (processor),
       synth (processor)
 {
+    setLookAndFeel (&panelLook);
     setSize (width, height);
 }
 
@@ -31,6 +32,17 @@ SynthPluginEditor::~SynthPluginEditor()
 
     for (auto* slider : gestureSliders)
         slider->removeListener (this);
+
+    for (auto* button : gestureButtons)
+        button->removeListener (this);
+
+    // A gesture the host was told of is closed, not left open.
+    for (auto& [slot, gesture] : openGestures)
+        synth.getHostParameters().parameter (slot).endChangeGesture();
+
+    // The panel goes while its look is still there; then the editor lets go of it.
+    panel.reset();
+    setLookAndFeel (nullptr);
 }
 
 void SynthPluginEditor::parentHierarchyChanged()
@@ -43,6 +55,11 @@ void SynthPluginEditor::buildPanel()
 {
     panel = std::make_unique<SynthUI> (synth.getEngine(), PluginFolders::preparePresetFolder());
     addAndMakeVisible (*panel);
+
+    // The sections were built before the panel had a parent, so with the framework's
+    // default look: their controls take this editor's now (sliders make their text
+    // boxes again).
+    panel->sendLookAndFeelChange();
     findControls (*panel);
     panel->setBounds (getLocalBounds());
 
@@ -52,17 +69,34 @@ void SynthPluginEditor::buildPanel()
     synth.reinstallWaveshapes();
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
-    {
         hostEditsShown[(size_t) slot] = synth.getHostParameters().hostEditCount (slot);
 
-        if (auto* slider = dynamic_cast<juce::Slider*> (controlFor (HostParameters::nameOf (slot))))
+    listenForGestures();
+    startTimerHz (timerHz);
+}
+
+void SynthPluginEditor::listenForGestures()
+{
+    for (const auto& [id, control] : controls)
+    {
+        if (slotOf (control) < 0)
+            continue;
+
+        if (auto* slider = dynamic_cast<juce::Slider*> (control))
         {
             slider->addListener (this);
             gestureSliders.add (slider);
         }
+        else if (auto* button = dynamic_cast<juce::Button*> (control))
+        {
+            button->addListener (this);
+            gestureButtons.add (button);
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
+        {
+            patternBox = box;
+        }
     }
-
-    startTimerHz (timerHz);
 }
 
 void SynthPluginEditor::paint (juce::Graphics& g)
@@ -86,8 +120,17 @@ void SynthPluginEditor::showSound()
         showValue (slot, synth.soundValue (slot));
 }
 
+void SynthPluginEditor::selectProgram (int index)
+{
+    if (panel != nullptr)
+        panel->selectProgram (index);
+}
+
 void SynthPluginEditor::timerCallback()
 {
+    watchPatternMenu();
+    closeFinishedGestures();
+
     auto& parameters = synth.getHostParameters();
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
@@ -118,14 +161,8 @@ void SynthPluginEditor::showValue (int slot, float value)
 
     if (auto* slider = dynamic_cast<juce::Slider*> (control))
     {
-        // A knob that shows another unit (percent) has a range that many times the
-        // parameter's; every parameter's range ends above zero.
-        const auto& parameter = synth.getHostParameters().parameter (slot);
-        const auto parameterEnd = parameter.getNormalisableRange().end;
-        const double scale = parameterEnd > 0.0f ? slider->getMaximum() / (double) parameterEnd : 1.0;
-
         if (! slider->isMouseButtonDown())
-            slider->setValue ((double) value * scale, juce::dontSendNotification);
+            slider->setValue ((double) value * scaleOf (slot, *slider), juce::dontSendNotification);
     }
     else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
     {
@@ -140,6 +177,40 @@ void SynthPluginEditor::showValue (int slot, float value)
     {
         button->setToggleState (value >= 0.5f, juce::dontSendNotification);
     }
+}
+
+double SynthPluginEditor::scaleOf (int slot, const juce::Slider& slider) const
+{
+    // A knob that shows another unit (percent) has a range that many times the
+    // parameter's; every parameter's range ends above zero.
+    const auto parameterEnd = synth.getHostParameters().parameter (slot).getNormalisableRange().end;
+    return parameterEnd > 0.0f ? slider.getMaximum() / (double) parameterEnd : 1.0;
+}
+
+std::optional<float> SynthPluginEditor::valueShownBy (int slot) const
+{
+    const juce::String name = HostParameters::nameOf (slot);
+
+    for (int value = 0; value < HostParameters::choicesOf (slot).size(); ++value)
+        if (auto* choice = dynamic_cast<juce::Button*> (controlFor (name + "." + juce::String (value))))
+            if (choice->getToggleState())
+                return (float) value;
+
+    auto* control = controlFor (name);
+
+    if (auto* slider = dynamic_cast<juce::Slider*> (control))
+        return (float) (slider->getValue() / scaleOf (slot, *slider));
+
+    if (auto* box = dynamic_cast<juce::ComboBox*> (control))
+        return (float) box->getSelectedId();
+
+    if (auto* step = dynamic_cast<ArpeggiatorButton*> (control))
+        return step->getState() ? 1.0f : 0.0f;
+
+    if (auto* button = dynamic_cast<juce::Button*> (control))
+        return button->getToggleState() ? 1.0f : 0.0f;
+
+    return std::nullopt;
 }
 
 void SynthPluginEditor::findControls (juce::Component& parent)
@@ -163,8 +234,11 @@ juce::Component* SynthPluginEditor::controlFor (const juce::String& componentId)
 
 int SynthPluginEditor::slotOf (const juce::Component* control) const
 {
+    // A choice's buttons add their value to the name: "oscWaveshape1.3".
+    const auto name = control->getComponentID().upToFirstOccurrenceOf (".", false, false);
+
     for (int slot = 0; slot < HostParameters::count; ++slot)
-        if (control->getComponentID() == HostParameters::nameOf (slot))
+        if (name == HostParameters::nameOf (slot))
             return slot;
 
     return -1;
@@ -174,16 +248,92 @@ int SynthPluginEditor::slotOf (const juce::Component* control) const
 void SynthPluginEditor::sliderDragStarted (juce::Slider* slider)
 {
     if (const int slot = slotOf (slider); slot >= 0)
-        synth.getHostParameters().parameter (slot).beginChangeGesture();
+        beginGesture (slot);
 }
 
 void SynthPluginEditor::sliderDragEnded (juce::Slider* slider)
 {
-    // The last value of the drag reaches the host when the engine has it; report it
-    // before the gesture closes.
     if (const int slot = slotOf (slider); slot >= 0)
+        letGoOfGesture (slot);
+}
+
+void SynthPluginEditor::buttonClicked (juce::Button* button)
+{
+    // A click is whole when it arrives; the radio button a choice switches off reports
+    // a click too, inside the same gesture.
+    if (const int slot = slotOf (button); slot >= 0)
     {
-        synth.syncWithPanel();
-        synth.getHostParameters().parameter (slot).endChangeGesture();
+        beginGesture (slot);
+        letGoOfGesture (slot);
+    }
+}
+
+void SynthPluginEditor::watchPatternMenu()
+{
+    // The box's menu open is the pattern taken hold of; a preset that sets the box
+    // opens no menu, so it makes no gesture.
+    if (patternBox == nullptr)
+        return;
+
+    if (const int slot = slotOf (patternBox); slot >= 0)
+    {
+        if (patternBox->isPopupActive())
+            beginGesture (slot);
+        else if (openGestures.count (slot) > 0)
+            letGoOfGesture (slot);
+    }
+}
+
+void SynthPluginEditor::beginGesture (int slot)
+{
+    auto [gesture, isNew] = openGestures.try_emplace (slot);
+
+    if (isNew)
+        synth.getHostParameters().parameter (slot).beginChangeGesture();
+
+    gesture->second = {};
+}
+
+void SynthPluginEditor::letGoOfGesture (int slot)
+{
+    if (const auto gesture = openGestures.find (slot); gesture != openGestures.end())
+        gesture->second.letGo = true;
+}
+
+void SynthPluginEditor::closeFinishedGestures()
+{
+    if (openGestures.empty())
+        return;
+
+    // Tells the host of what the audio thread has taken since the processor's last report.
+    synth.syncWithPanel();
+    auto& parameters = synth.getHostParameters();
+
+    for (auto gesture = openGestures.begin(); gesture != openGestures.end();)
+    {
+        const int slot = gesture->first;
+        auto& state = gesture->second;
+
+        if (! state.letGo)
+        {
+            ++gesture;
+            continue;
+        }
+
+        auto& parameter = parameters.parameter (slot);
+        const float exact = parameters.exactValue (slot);
+        const auto shown = valueShownBy (slot);
+        const bool hostHasIt = shown.has_value() && HostParameters::isSameValue (slot, exact, *shown)
+                            && parameter.getValue() == parameter.convertTo0to1 (exact);
+
+        if (hostHasIt || ++state.ticksSinceLetGo > maxGestureTicks)
+        {
+            parameter.endChangeGesture();
+            gesture = openGestures.erase (gesture);
+        }
+        else
+        {
+            ++gesture;
+        }
     }
 }

@@ -1,10 +1,12 @@
 #include "SynthPluginProcessor.h"
 
 #include "OfflineAudioDevice.h"
+#include "PluginFolders.h"
 #include "PluginState.h"
 #include "SynthPluginEditor.h"
 #include "engine/ParameterTable.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetStates.h"
 #include "presets/PresetValue.h"
 
 namespace
@@ -14,6 +16,8 @@ namespace
     bool isWaveshape (int id) { return id >= ParameterIds::oscWaveshape1 && id < ParameterIds::oscWaveshape1 + Audio::numOscillators; }
 
     int waveshapeSlot (int oscillator) { return HostParameters::slotOf (ParameterIds::oscWaveshape1 + oscillator); }
+
+    thread_local SynthPluginProcessor* lastConstructed = nullptr;
 }
 
 SynthPluginProcessor::SynthPluginProcessor()
@@ -23,11 +27,20 @@ SynthPluginProcessor::SynthPluginProcessor()
         request.store (-1);
 
     startTimerHz (timerHz);
+    lastConstructed = this;
 }
 
 SynthPluginProcessor::~SynthPluginProcessor()
 {
     stopTimer();
+
+    if (lastConstructed == this)
+        lastConstructed = nullptr;
+}
+
+SynthPluginProcessor* SynthPluginProcessor::lastConstructedOnThisThread() noexcept
+{
+    return lastConstructed;
 }
 
 bool SynthPluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -100,8 +113,59 @@ float SynthPluginProcessor::soundValue (int slot) const
 //==============================================================================
 void SynthPluginProcessor::syncWithPanel()
 {
+    selectRequestedPrograms();
     installRequestedWaveshapes();
     hostParameters.reportToHost();
+}
+
+//==============================================================================
+juce::String SynthPluginProcessor::programName (int index)
+{
+    constexpr int perBank = 8;
+
+    if (index < 0 || index >= Audio::numPrograms)
+        return {};
+
+    return juce::String::charToString ((juce::juce_wchar) ('A' + index / perBank)) + juce::String (index % perBank + 1);
+}
+
+void SynthPluginProcessor::setCurrentProgram (int index)
+{
+    if (index >= 0 && index < Audio::numPrograms)
+        requestedProgram.store (index, std::memory_order_release);
+}
+
+void SynthPluginProcessor::selectRequestedPrograms()
+{
+    const int fromHost = requestedProgram.exchange (-1, std::memory_order_acq_rel);
+
+    if (fromHost >= 0)
+        selectProgram (fromHost);
+
+    // An open panel takes the MIDI program changes itself, and lights their buttons.
+    auto* editor = dynamic_cast<SynthPluginEditor*> (getActiveEditor());
+
+    if (editor == nullptr || ! editor->showsPanel())
+        if (const int fromMidi = engine.takeRequestedProgram(); fromMidi >= 0)
+            selectProgram (fromMidi);
+}
+
+void SynthPluginProcessor::selectProgram (int index)
+{
+    currentProgram.store (index, std::memory_order_release);
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));   // a VST3 host's program list follows
+
+    if (auto* editor = dynamic_cast<SynthPluginEditor*> (getActiveEditor()); editor != nullptr && editor->showsPanel())
+    {
+        editor->selectProgram (index);
+        return;
+    }
+
+    // As the panel's preset section selects it, from the same folder, with no panel.
+    const std::lock_guard<std::mutex> lock (queueWriters);
+    PresetStates presets (engine, PluginFolders::preparePresetFolder());
+    presets.selectPreset (index);
+    PresetFile::installWaveshapes (engine, presets.getCurrentPreset(), PluginState::intNames());
 }
 
 void SynthPluginProcessor::installRequestedWaveshapes()
@@ -133,6 +197,7 @@ void SynthPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void SynthPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const std::lock_guard<std::mutex> lock (queueWriters);
     const auto preset = PluginState::read (data, sizeInBytes);
 
     for (int slot = 0; slot < HostParameters::count; ++slot)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 /** The synth as an instrument plug-in: the stand-alone program's engine, opened on no
     device and driven by the host's audio calls, with the 45 stored parameters as host
@@ -42,14 +43,24 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return floatParameterTable[ParameterIds::aRelease].maxValue; }   // the longest release
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The sixteen presets are the host's programs, named as the panel names them.
+    int getNumPrograms() override { return Audio::numPrograms; }
+    int getCurrentProgram() override { return currentProgram.load (std::memory_order_acquire); }
+    /** Any thread: the preset is selected on the message thread, as a program change is. */
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override { return programName (index); }
     void changeProgramName (int, const juce::String&) override {}
+
+    /** "A1" to "B8" for 0 to 15, as the panel labels its preset buttons; empty otherwise. */
+    static juce::String programName (int index);
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The processor last constructed on the calling thread and not yet destroyed, or
+        null. The LV2 entry points find by it the processor the framework's client has
+        just made for them. */
+    static SynthPluginProcessor* lastConstructedOnThisThread() noexcept;
 
     Audio& getEngine() noexcept { return engine; }
     HostParameters& getHostParameters() noexcept { return hostParameters; }
@@ -71,6 +82,8 @@ private:
     void applyHostChanges();
     void adoptPanelChanges();
     void installRequestedWaveshapes();
+    void selectRequestedPrograms();
+    void selectProgram (int index);
     bool restoreIsPending() const noexcept;
 
     Audio engine { Audio::Devices::none };
@@ -89,6 +102,16 @@ private:
     std::array<float, HostParameters::count> restoredValues {};   // message thread
     std::atomic<unsigned int> restoresSent { 0 };
     std::atomic<unsigned int> restoresTaken { 0 };
+
+    // Programs the host chose (any thread), selected by the message thread's timer,
+    // which also takes the program changes in the host's MIDI while no panel is open
+    // to take them itself. Selecting a preset means reading its file.
+    std::atomic<int> requestedProgram { -1 };
+    std::atomic<int> currentProgram { 0 };
+
+    // parameterQueue has one writer at a time: a host may restore a session on its own
+    // thread while the framework's message thread selects a program.
+    std::mutex queueWriters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthPluginProcessor)
 };

@@ -2,8 +2,9 @@
 # Builds the fuzz targets (clang's libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz/ and feeds each mutations of its seed corpus
 # for its share of the given number of seconds (default 45, split evenly): the preset
-# reader (tests/presets/fuzz/corpus) and the render tool's MIDI file path
-# (tests/tools/fuzz/corpus). Exits non-zero on a crash, a hang (one input running
+# reader (tests/presets/fuzz/corpus), the render tool's MIDI file path
+# (tests/tools/fuzz/corpus) and the plug-in's state as a host hands it back, LV2 and
+# VST3 (tests/plugin/fuzz/corpus). Exits non-zero on a crash, a hang (one input running
 # longer than 10 s), a sanitizer report or a non-finite sample; the input that did it is
 # left in build-fuzz/artifacts/<target>/.
 #   bash scripts/fuzz.sh                 # the short run of scripts/test.sh
@@ -21,7 +22,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefin
 cmake -S . -B build-fuzz -G Ninja -DKAV_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
       -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" > /dev/null
-cmake --build build-fuzz --target kav_preset_fuzzer kav_midi_fuzzer
+cmake --build build-fuzz --target kav_preset_fuzzer kav_midi_fuzzer kav_plugin_state_fuzzer
 
 # New inputs go to a scratch folder; the seed corpora are only read.
 scratch="$(mktemp -d)"
@@ -47,6 +48,7 @@ fuzz() {
     fi
 }
 
-half=$(( (seconds + 1) / 2 ))
-fuzz preset build-fuzz/tests/presets/fuzz/kav_preset_fuzzer tests/presets/fuzz/corpus "$half" "$@"
-fuzz midi build-fuzz/tests/tools/fuzz/kav_midi_fuzzer tests/tools/fuzz/corpus "$(( seconds - half ))" "$@"
+third=$(( (seconds + 2) / 3 ))
+fuzz preset build-fuzz/tests/presets/fuzz/kav_preset_fuzzer tests/presets/fuzz/corpus "$third" "$@"
+fuzz midi build-fuzz/tests/tools/fuzz/kav_midi_fuzzer tests/tools/fuzz/corpus "$third" "$@"
+fuzz plugin-state build-fuzz/tests/plugin/fuzz/kav_plugin_state_fuzzer tests/plugin/fuzz/corpus "$(( seconds - 2 * third ))" "$@"

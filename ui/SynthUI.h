@@ -29,6 +29,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Selects preset `index` (0..15) as a MIDI program change does: for a host's
+        choice of program while the panel is open. */
+    void selectProgram (int index) { presetSection.selectFromProgramChange (index); }
+
     static constexpr int numOscillators = 3;
 
 private:

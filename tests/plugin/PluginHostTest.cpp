@@ -86,11 +86,23 @@ namespace
             plug-in and in which it replaces the plug-in's chunk. */
         void setState (juce::AudioPluginInstance& plugin, const juce::File& presetFile) const
         {
-            juce::MemoryBlock preset, hostState;
+            juce::MemoryBlock preset;
             ASSERT_TRUE (presetFile.loadFileAsData (preset));
+            setPluginState (plugin, preset.toBase64Encoding());
+        }
+
+        bool isVst3() const { return juce::String (GetParam().name) == "VST3"; }
+
+        /** Hands the plug-in a state the way a host's saved session holds it: inside the
+            host's own state format, which the test takes from the plug-in and in which it
+            replaces the plug-in's part: for VST3 the component's stream (`pluginPart` is
+            its bytes in the framework's base64), for LV2 the text of the state string. */
+        void setPluginState (juce::AudioPluginInstance& plugin, const juce::String& pluginPart) const
+        {
+            juce::MemoryBlock hostState;
             plugin.getStateInformation (hostState);
 
-            if (juce::String (GetParam().name) == "VST3")
+            if (isVst3())
             {
                 // The component's state, in base64, inside the host's XML.
                 auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
@@ -98,7 +110,7 @@ namespace
                 auto* component = xml->getChildByName ("IComponent");
                 ASSERT_NE (component, nullptr);
                 component->deleteAllTextElements();
-                component->addTextElement (preset.toBase64Encoding());
+                component->addTextElement (pluginPart);
                 hostState.reset();
                 juce::AudioProcessor::copyXmlToBinary (*xml, hostState);
             }
@@ -110,8 +122,9 @@ namespace
                 ASSERT_GE (start, 0) << text;
                 const auto valueStart = text.indexOfChar (start, '"') + 1;
                 const auto valueEnd = text.indexOfChar (valueStart, '"');
-                const auto replaced = text.replaceSection (valueStart, valueEnd - valueStart, preset.toBase64Encoding());
-                hostState.replaceAll (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+                const auto replaced = text.replaceSection (valueStart, valueEnd - valueStart, pluginPart);
+                hostState.reset();
+                hostState.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
             }
 
             plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
@@ -459,6 +472,88 @@ TEST_P (PluginHostTest, EditorOpensAndClosesWhileAudioRuns)
     const auto presets = juce::File (environment ("XDG_DATA_HOME")).getChildFile ("KAV_Radudireri/presets");
     EXPECT_TRUE (presets.getChildFile ("zeroPreset.xml").existsAsFile()) << presets.getFullPathName();
     EXPECT_TRUE (presets.getChildFile ("preset16.xml").existsAsFile());
+}
+
+namespace
+{
+    /** The bytes the framework's VST3 client adds after the plug-in's own state: a zero
+        length field, its private data (`privateData`), their length, its mark. */
+    juce::MemoryBlock withVst3Trailer (const juce::MemoryBlock& state, const juce::MemoryBlock& privateData, juce::uint64 claimedLength)
+    {
+        juce::MemoryOutputStream out;
+        out.write (state.getData(), state.getSize());
+        out.writeInt64 (0);
+        out.write (privateData.getData(), privateData.getSize());
+        out.writeInt64 ((juce::int64) claimedLength);
+        out << "JUCEPrivateData";
+        return out.getMemoryBlock();
+    }
+
+    juce::MemoryBlock bytesOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+}
+
+TEST_P (PluginHostTest, AHostileStateGivesTheDefaultSound)
+{
+    // Whatever a session hands the plug-in, it must play the default sound after it (the
+    // plug-in had another preset before), and never abort or hang the host.
+    juce::MemoryBlock preset;
+    ASSERT_TRUE (golden ("arpeggio-up.xml").loadFileAsData (preset));
+    const auto half = juce::MemoryBlock (preset.getData(), preset.getSize() / 2);
+
+    struct Case { const char* what; juce::String pluginPart; };
+    std::vector<Case> cases;
+
+    if (isVst3())
+    {
+        const auto base64 = [] (const juce::MemoryBlock& bytes) { return bytes.toBase64Encoding(); };
+        // The framework's binary trees: a name, its properties and children counted in
+        // its compressed integers (a byte count, then the bytes).
+        const juce::MemoryBlock hugeTree ("T\0\x00\x04\xff\xff\xff\x7f", 8);
+        juce::MemoryBlock deepTree;   // a private part of 20 000 nested trees
+        for (int i = 0; i < 20000; ++i)
+            deepTree.append ("T\0\x00\x01\x01", 5);
+
+        cases = {
+            { "no bytes",                           base64 ({}) },
+            { "half a preset",                      base64 (half) },
+            { "the trailer's length past the start", base64 (withVst3Trailer (preset, {}, 1u << 20)) },
+            { "the trailer's length 2^64 - 1",       base64 (withVst3Trailer (preset, {}, ~(juce::uint64) 0)) },
+            { "the trailer's length 2^63",           base64 (withVst3Trailer (preset, {}, (juce::uint64) 1 << 63)) },
+            { "only the trailer's mark",             base64 (bytesOf ("JUCEPrivateData")) },
+            { "private data of 2^31 - 1 children",   base64 (withVst3Trailer (half, hugeTree, hugeTree.getSize())) },
+            { "private data 20 000 trees deep",      base64 (withVst3Trailer (half, deepTree, deepTree.getSize())) },
+            { "binary noise",                        base64 (bytesOf ("\x01\x02\xfe\xff<KAV_PRESET")) },
+        };
+    }
+    else
+    {
+        cases = {
+            { "a negative length",                  "-5." },
+            { "a length past 2^32 that wraps to -5", "4294967291.ABCD" },
+            { "a huge length",                      "99999999999999999999.ABCD" },
+            { "a length past its characters",       "1000." + preset.toBase64Encoding().fromFirstOccurrenceOf (".", false, false).substring (0, 40) },
+            { "no length",                          "." + preset.toBase64Encoding().fromFirstOccurrenceOf (".", false, false) },
+            { "no dot",                             "12345" },
+            { "characters outside the alphabet",    "3.A!B" },
+            { "empty",                              "" },
+            { "half a preset",                      half.toBase64Encoding() },
+        };
+    }
+
+    auto fresh = load (48000.0, 256);
+    ASSERT_NE (fresh, nullptr);
+    const auto expected = render (*fresh, golden ("chords.mid"), 48000.0, { 256 }, 24000);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = load (48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        setState (*plugin, golden ("arpeggio-up.xml"));
+        setPluginState (*plugin, c.pluginPart);
+        const auto played = render (*plugin, golden ("chords.mid"), 48000.0, { 256 }, 24000);
+        EXPECT_EQ (firstDifference (played, expected), -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, PluginHostTest, ::testing::ValuesIn (formats),

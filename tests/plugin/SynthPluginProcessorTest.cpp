@@ -5,7 +5,9 @@
 
 #include "HostParameters.h"
 #include "OfflineRenderer.h"
+#include "PluginFolders.h"
 #include "PluginState.h"
+#include "SynthPluginEditor.h"
 #include "SynthPluginProcessor.h"
 #include "engine/ParameterTable.h"
 #include "engine/SquareSound.h"
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -455,6 +458,307 @@ TEST (PluginEditor, ShowsEveryChoiceOfARestoredSession)
     processor.editorBeingDeleted (editor.get());
     editor.reset();
     unsetenv ("XDG_DATA_HOME");
+}
+
+//==============================================================================
+namespace
+{
+    /** A preset folder of its own for the plug-in ($XDG_DATA_HOME), with preset 6 (B6
+        is index 13) holding other values than the default: a master level of 2.5 and
+        the square waveshape on strip 2. */
+    struct PresetFolderWithB6
+    {
+        PresetFolderWithB6()
+        {
+            setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+
+            // The template a bundle carries; this binary has no bundle around it.
+            const auto folder = PluginFolders::presetFolder();
+            folder.createDirectory();
+            juce::File (KAV_SOURCE_DIR "/resources/resourcesFolder/zeroPreset.xml").copyFileTo (folder.getChildFile ("zeroPreset.xml"));
+            testrig::writeBytes (folder.getChildFile ("preset14.xml"),
+                                 testrig::defaultPresetText().replace ("masterLevel=\"1\"", "masterLevel=\"2.5\"")
+                                                             .replace ("oscWaveshape2=\"0\"", "oscWaveshape2=\"1\""));
+        }
+
+        ~PresetFolderWithB6() { unsetenv ("XDG_DATA_HOME"); }
+
+        testrig::TemporaryFolder dataHome;
+    };
+
+    juce::Component* findById (juce::Component& parent, const juce::String& id)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (child->getComponentID() == id)
+                return child;
+
+            if (auto* found = findById (*child, id))
+                return found;
+        }
+
+        return nullptr;
+    }
+
+    /** The host's side of a processor: every change and gesture in order, as
+        "begin masterLevel", "value masterLevel 2.5", "end masterLevel". */
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value) override
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p->getParameters()[index]);
+            events.add ("value " + nameOf (index) + " " + juce::String (parameter->convertFrom0to1 (value)));
+        }
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.add ("begin " + nameOf (index)); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.add ("end " + nameOf (index)); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        static juce::String nameOf (int index) { return HostParameters::nameOf (index); }
+
+        juce::StringArray events;
+    };
+}
+
+TEST (PluginPrograms, AreTheSixteenPresetsNamedAsThePanelNamesThem)
+{
+    SynthPluginProcessor processor;
+    ASSERT_EQ (processor.getNumPrograms(), 16);
+    EXPECT_EQ (processor.getProgramName (0), "A1");
+    EXPECT_EQ (processor.getProgramName (7), "A8");
+    EXPECT_EQ (processor.getProgramName (8), "B1");
+    EXPECT_EQ (processor.getProgramName (15), "B8");
+}
+
+TEST (PluginPrograms, SelectThePresetWithTheEditorClosed)
+{
+    // The host's choice of program and a MIDI program change in the host's MIDI, with
+    // no editor: the message thread's pass reads the preset file and sends it.
+    struct Case { const char* what; std::function<void (SynthPluginProcessor&, juce::MidiBuffer&)> choose; };
+    const Case cases[] {
+        { "host's program",       [] (SynthPluginProcessor& p, juce::MidiBuffer&) { p.setCurrentProgram (13); } },
+        { "MIDI program change",  [] (SynthPluginProcessor&, juce::MidiBuffer& midi)
+                                  { midi.addEvent (juce::MidiMessage::programChange (5, 13), 10); } },
+    };
+
+    PresetFolderWithB6 presets;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthPluginProcessor processor;
+        processor.prepareToPlay (rate, 64);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi, none;
+
+        c.choose (processor, midi);
+        processor.processBlock (buffer, midi);
+        processor.syncWithPanel();            // selects: reads preset14.xml, sends it
+        processor.processBlock (buffer, none);
+        processor.syncWithPanel();            // reports what the engine took
+
+        EXPECT_EQ (processor.getEngine().masterLevel->target.load(), 2.5f);
+        EXPECT_EQ (processor.getEngine().oscWaveshape[1]->target.load(), 1);
+        EXPECT_EQ (dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[1].getSound (0).get()) != nullptr, true)
+            << "strip 2's voices are square ones";
+        EXPECT_NEAR (hostParameter (processor, "masterLevel").convertFrom0to1 (hostParameter (processor, "masterLevel").getValue()), 2.5f, 1.0e-5f);
+        EXPECT_EQ (processor.getCurrentProgram(), 13);
+    }
+}
+
+TEST (PluginPrograms, OutsideTheSixteenChangesNothing)
+{
+    PresetFolderWithB6 presets;
+    SynthPluginProcessor processor;
+    processor.prepareToPlay (rate, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    for (int program : { -1, 16, 127, 1 << 30 })
+        processor.setCurrentProgram (program);
+
+    midi.addEvent (juce::MidiMessage::programChange (1, 16), 0);
+    processor.processBlock (buffer, midi);
+    processor.syncWithPanel();
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (processor.getEngine().masterLevel->target.load(), 1.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+}
+
+TEST (PluginPrograms, AHostsProgramSelectsOnTheOpenPanel)
+{
+    PresetFolderWithB6 presets;
+    SynthPluginProcessor processor;
+    processor.prepareToPlay (rate, 64);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    processor.setCurrentProgram (13);
+    processor.syncWithPanel();
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (processor.getEngine().masterLevel->target.load(), 2.5f);
+    auto* square = dynamic_cast<juce::Button*> (findById (*editor, "oscWaveshape2.1"));
+    ASSERT_NE (square, nullptr);
+    EXPECT_TRUE (square->getToggleState()) << "the panel shows the selected preset";
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+TEST (PluginEditor, DrawsWithThePanelsLookWithoutTouchingTheHosts)
+{
+    // A host whose framework default is the newer look (as in a GTK host): the editor
+    // and every control of its panel draw with the program's look, and the host's
+    // default stays its own.
+    juce::LookAndFeel_V4 hostLook;
+    auto& testDefault = juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel (&hostLook);
+
+    testrig::TemporaryFolder dataHome;
+    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    {
+        SynthPluginProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        juce::Component window;
+        window.addAndMakeVisible (*editor);
+
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &hostLook);
+        EXPECT_TRUE (typeid (editor->getLookAndFeel()) == typeid (juce::LookAndFeel_V3));
+
+        for (const char* control : { "masterLevel", "arpeggiatorPattern", "oscEnabled1", "filterType.2" })
+        {
+            auto* found = findById (*editor, control);
+            ASSERT_NE (found, nullptr) << control;
+            EXPECT_EQ (&found->getLookAndFeel(), &editor->getLookAndFeel()) << control;
+        }
+
+        processor.editorBeingDeleted (editor.get());
+    }
+    unsetenv ("XDG_DATA_HOME");
+    juce::LookAndFeel::setDefaultLookAndFeel (&testDefault);
+}
+
+TEST (PluginEditor, SwitchesAndChoicesAreGesturesAroundTheirValue)
+{
+    // What a click on each kind of control tells the host, in order: the gesture opens,
+    // the value the engine took is reported, the gesture closes.
+    struct Case { const char* control; const char* parameter; const char* value; };
+    const Case cases[] {
+        { "oscEnabled2",      "oscEnabled2",      "0" },   // a switch
+        { "oscWaveshape1.2",  "oscWaveshape1",    "2" },   // a choice's button
+        { "filterType.1",     "filterType",       "1" },
+        { "arpeggiatorState", "arpeggiatorState", "1" },   // enables the steps
+        { "beatActive3",      "beatActive3",      "0" },   // an arpeggiator step
+    };
+
+    testrig::TemporaryFolder dataHome;
+    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    SynthPluginProcessor processor;
+    processor.prepareToPlay (rate, 64);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    // On the screen: a menu stays open only over a window that is showing.
+    juce::Component window;
+    window.setSize (SynthPluginEditor::width, SynthPluginEditor::height);
+    window.addAndMakeVisible (*editor);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+
+    // The knobs' first values, which the panel sends once the message loop runs, are
+    // taken and reported before the clicks.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    processor.processBlock (buffer, midi);
+    processor.syncWithPanel();
+
+    HostRecorder host;
+    processor.addListener (&host);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.control);
+        host.events.clear();
+        auto* button = dynamic_cast<juce::Button*> (findById (*editor, c.control));
+        ASSERT_NE (button, nullptr);
+
+        button->triggerClick();
+        for (int tick = 0; tick < 10 && ! host.events.contains (juce::String ("end ") + c.parameter); ++tick)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+            processor.processBlock (buffer, midi);
+        }
+
+        const juce::String parameter (c.parameter);
+        EXPECT_EQ (host.events.joinIntoString (", "),
+                   "begin " + parameter + ", value " + parameter + " " + c.value + ", end " + parameter);
+    }
+
+    // The pattern box: its menu opened, "Random" chosen as the menu's own callback
+    // chooses it (the box's value set, its listeners told afterwards).
+    {
+        SCOPED_TRACE ("arpeggiatorPattern");
+        host.events.clear();
+        auto* box = dynamic_cast<juce::ComboBox*> (findById (*editor, "arpeggiatorPattern"));
+        ASSERT_NE (box, nullptr);
+
+        box->showPopup();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ (host.events.joinIntoString (", "), "begin arpeggiatorPattern");
+
+        box->hidePopup();
+        box->setSelectedId (3);
+        for (int tick = 0; tick < 10 && ! host.events.contains ("end arpeggiatorPattern"); ++tick)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+            processor.processBlock (buffer, midi);
+        }
+
+        EXPECT_EQ (host.events.joinIntoString (", "),
+                   "begin arpeggiatorPattern, value arpeggiatorPattern 3, end arpeggiatorPattern");
+    }
+
+    processor.removeListener (&host);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    unsetenv ("XDG_DATA_HOME");
+}
+
+TEST (PluginEditor, APresetSettingThePatternBoxMakesNoGesture)
+{
+    PresetFolderWithB6 presets;
+    testrig::writeBytes (PluginFolders::presetFolder().getChildFile ("preset2.xml"),
+                         testrig::defaultPresetText().replace ("arpeggiatorPattern=\"1\"", "arpeggiatorPattern=\"2\""));
+    SynthPluginProcessor processor;
+    processor.prepareToPlay (rate, 64);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    juce::Component window;
+    window.addAndMakeVisible (*editor);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    HostRecorder host;
+    processor.addListener (&host);
+    processor.setCurrentProgram (1);
+
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        processor.syncWithPanel();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (40);
+        processor.processBlock (buffer, midi);
+    }
+
+    EXPECT_TRUE (host.events.contains ("value arpeggiatorPattern 2")) << host.events.joinIntoString (", ");
+    EXPECT_FALSE (host.events.contains ("begin arpeggiatorPattern")) << host.events.joinIntoString (", ");
+
+    processor.removeListener (&host);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
 }
 
 //==============================================================================
