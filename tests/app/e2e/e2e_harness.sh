@@ -23,7 +23,7 @@ copy_stage()
     mkdir -p "$KAV_ARTIFACTS"
 }
 
-app_window() { xdotool search --onlyvisible --pid "$app_pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
+app_window() { xdotool search --all --onlyvisible --pid "$app_pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
 has_app_window() { [ -n "$(app_window)" ]; }
 
 # The id of the visible window with exactly this title, if there is one.
