@@ -184,14 +184,20 @@ std::unique_ptr<juce::Component> MainContentComponent::createAudioSettingsCompon
 
 void MainContentComponent::showAudioSettings()
 {
-    // Without sound the dialog starts on a device that works, if there is one now (a
-    // JACK server started after the program), so choosing it opens it at once.
+    // With nothing playing the dialog opens on a device that works, if there is one now
+    // (a JACK server started after the program), so sound starts at once.
     const auto problem = audio.openAvailableOutput();
     auto view = createAudioSettingsComponent (problem);
+    auto dialog = createAudioSettingsDialog (*view);
+    FrameExtentsPublisher frameExtents (*dialog);
+    dialog->runModalLoop();
+}
 
+std::unique_ptr<juce::DialogWindow> MainContentComponent::createAudioSettingsDialog (juce::Component& view)
+{
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Audio Settings";
-    options.content.setNonOwned (view.get());
+    options.content.setNonOwned (&view);
     options.componentToCentreAround = this;
     options.dialogBackgroundColour = juce::Colours::lightgrey;
     options.escapeKeyTriggersCloseButton = true;
@@ -201,12 +207,11 @@ void MainContentComponent::showAudioSettings()
     // are known and the dialog stays where it is put.
     options.useNativeTitleBar = true;
 
-    const auto contentSize = view->getBounds().getBottomRight();
+    const auto contentSize = view.getBounds().getBottomRight();
     std::unique_ptr<juce::DialogWindow> dialog (options.create());
 
     // The framework sizes the dialog for its own title bar before it takes the native one.
     dialog->setContentComponentSize (contentSize.x, contentSize.y);
     dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
-    FrameExtentsPublisher frameExtents (*dialog);
-    dialog->runModalLoop();
+    return dialog;
 }
