@@ -1,5 +1,6 @@
 #include "MainContentComponent.h"
 
+#include "AudioSettingsDialog.h"
 #include "AudioSettingsView.h"
 #include "FrameExtentsPublisher.h"
 #include "engine/Audio.h"
@@ -188,30 +189,7 @@ void MainContentComponent::showAudioSettings()
     // (a JACK server started after the program), so sound starts at once.
     const auto problem = audio.openAvailableOutput();
     auto view = createAudioSettingsComponent (problem);
-    auto dialog = createAudioSettingsDialog (*view);
-    FrameExtentsPublisher frameExtents (*dialog);
-    dialog->runModalLoop();
-}
-
-std::unique_ptr<juce::DialogWindow> MainContentComponent::createAudioSettingsDialog (juce::Component& view)
-{
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Audio Settings";
-    options.content.setNonOwned (&view);
-    options.componentToCentreAround = this;
-    options.dialogBackgroundColour = juce::Colours::lightgrey;
-    options.escapeKeyTriggersCloseButton = true;
-    options.resizable = false;
-    options.useBottomRightCornerResizer = false;
-    // Framed by the window manager like the main window, so that its frame's extents
-    // are known and the dialog stays where it is put.
-    options.useNativeTitleBar = true;
-
-    const auto contentSize = view.getBounds().getBottomRight();
-    std::unique_ptr<juce::DialogWindow> dialog (options.create());
-
-    // The framework sizes the dialog for its own title bar before it takes the native one.
-    dialog->setContentComponentSize (contentSize.x, contentSize.y);
-    dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
-    return dialog;
+    AudioSettingsDialog dialog (*view, *this);
+    FrameExtentsPublisher frameExtents (dialog);
+    dialog.runModalLoop();
 }

@@ -69,7 +69,6 @@ public:
 
 private:
     void showAudioSettings();
-    std::unique_ptr<juce::DialogWindow> createAudioSettingsDialog (juce::Component& view);
     void requestQuit();
     void releaseIfFocusLeft();
     void globalFocusChanged (juce::Component* focusedComponent) override;
