@@ -70,6 +70,7 @@ KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Aud
     : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
     auto* content = new MainContentComponent (audio, presetFolder);
+    content->onQuitRequest = [this] { closeButtonPressed(); };   // File > Quit ends the program as closing does
     setUsingNativeTitleBar (true);
     setMenuBar (content);
     setContentOwned (content, true);
@@ -80,6 +81,7 @@ KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Aud
         centreWithSize (getWidth(), getHeight());
 
     setResizable (false, false);
+    frameExtents = std::make_unique<FrameExtentsPublisher> (*this);
     setVisible (true);
     content->grabKeyboardFocus();   // so the computer keyboard plays at once
 }

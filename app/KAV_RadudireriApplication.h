@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameExtentsPublisher.h"
 #include "OnScreenGuard.h"
 #include "engine/Audio.h"
 
@@ -55,6 +56,7 @@ public:
         MainContentComponent* keyboardContent();
 
         std::unique_ptr<OnScreenGuard> onScreenGuard;
+        std::unique_ptr<FrameExtentsPublisher> frameExtents;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

@@ -1,8 +1,9 @@
 #include "MainContentComponent.h"
 
+#include "AudioSettingsDialog.h"
+#include "AudioSettingsView.h"
+#include "FrameExtentsPublisher.h"
 #include "engine/Audio.h"
-
-#include <juce_audio_utils/juce_audio_utils.h>
 
 MainContentComponent::MainContentComponent (Audio& a)
     : MainContentComponent (a, PresetStates::getAppPresetFolder())
@@ -48,6 +49,12 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
 {
     if (handlePanicKey (key))
         return true;
+
+    if (key == quitKey())
+    {
+        requestQuit();
+        return true;
+    }
 
     // Shortcuts with Ctrl or Alt are not notes.
     const auto modifiers = key.getModifiers();
@@ -141,6 +148,12 @@ juce::PopupMenu MainContentComponent::getMenuForIndex (int topLevelMenuIndex, co
     {
         menu.addItem (audioPreferencesItemId, "Audio Prefrences", true, false);
         menu.addItem (allNotesOffItemId, "All Notes Off", true, false);
+        menu.addSeparator();
+
+        juce::PopupMenu::Item quit ("Quit");
+        quit.itemID = quitItemId;
+        quit.shortcutKeyDescription = quitKey().getTextDescription();
+        menu.addItem (quit);
     }
 
     return menu;
@@ -155,27 +168,28 @@ void MainContentComponent::menuItemSelected (int menuItemID, int topLevelMenuInd
         showAudioSettings();
     else if (menuItemID == allNotesOffItemId)
         stopAllNotes();
+    else if (menuItemID == quitItemId)
+        requestQuit();
 }
 
-std::unique_ptr<juce::Component> MainContentComponent::createAudioSettingsComponent()
+void MainContentComponent::requestQuit()
 {
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (audio.deviceManager,
-                                                                          0, 2,     // inputs
-                                                                          2, 2,     // outputs
-                                                                          true,     // MIDI inputs
-                                                                          true,     // MIDI output
-                                                                          true,     // stereo pairs
-                                                                          false);   // advanced options shown
-    selector->setSize (450, 350);
-    return selector;
+    if (onQuitRequest)
+        onQuitRequest();
+}
+
+std::unique_ptr<juce::Component> MainContentComponent::createAudioSettingsComponent (const juce::String& problem)
+{
+    return std::make_unique<AudioSettingsView> (audio.deviceManager, problem);
 }
 
 void MainContentComponent::showAudioSettings()
 {
-    auto selector = createAudioSettingsComponent();
-    juce::DialogWindow::showModalDialog ("Audio Settings", selector.get(), this,
-                                         juce::Colours::lightgrey,
-                                         true,    // Escape closes it
-                                         false,   // not resizable
-                                         false);  // no corner resizer
+    // With nothing playing the dialog opens on a device that works, if there is one now
+    // (a JACK server started after the program), so sound starts at once.
+    const auto problem = audio.openAvailableOutput();
+    auto view = createAudioSettingsComponent (problem);
+    AudioSettingsDialog dialog (*view, *this);
+    FrameExtentsPublisher frameExtents (dialog);
+    dialog.runModalLoop();
 }

@@ -10,7 +10,8 @@
 class Audio;
 
 /** The window's content: a white 1200 x 700 area holding the synth panel, and the
-    model of the menu bar with its single "File" menu (audio settings and the panic).
+    model of the menu bar with its single "File" menu (audio settings, the panic and
+    quitting).
 
     It also holds the window's keyboard focus and plays the computer keyboard into the
     engine's MIDI input; keys a focused child uses (a text box being edited) never
@@ -47,6 +48,13 @@ public:
 
     static constexpr int audioPreferencesItemId = 1;
     static constexpr int allNotesOffItemId = 2;
+    static constexpr int quitItemId = 3;
+
+    /** File > Quit, wherever the focus is in the window. */
+    static juce::KeyPress quitKey() { return juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0); }
+
+    /** Called by File > Quit and Ctrl+Q: the window ends the program as its close button does. */
+    std::function<void()> onQuitRequest;
 
     /** The panic: stops every sounding note, whatever started it (File > All Notes Off,
         or Escape while no text box is being edited). */
@@ -55,11 +63,13 @@ public:
     /** How long a key must stay up before its note stops. */
     static constexpr int keyReleaseSettleMs = 30;
 
-    /** Builds the device selector the "Audio Settings" dialog shows. */
-    std::unique_ptr<juce::Component> createAudioSettingsComponent();
+    /** Builds what the "Audio Settings" dialog shows: the device selector, and above it
+        `problem`, why no output runs, when there is one. */
+    std::unique_ptr<juce::Component> createAudioSettingsComponent (const juce::String& problem = {});
 
 private:
     void showAudioSettings();
+    void requestQuit();
     void releaseIfFocusLeft();
     void globalFocusChanged (juce::Component* focusedComponent) override;
     bool handlePanicKey (const juce::KeyPress& key);

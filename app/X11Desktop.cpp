@@ -99,6 +99,45 @@ juce::BorderSize<int> X11Desktop::frameAllowance (double scale)
     return { juce::roundToInt (titleBar * scale), side, side, side };
 }
 
+namespace
+{
+    // The window's ancestor that is a child of the root window: the frame a window
+    // manager put around it, or the window itself when it has none.
+    ::Window topLevelAncestor (::Display* display, ::Window window)
+    {
+        auto* x = juce::X11Symbols::getInstance();
+
+        for (;;)
+        {
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int numChildren = 0;
+
+            if (x->xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
+                return 0;
+
+            if (children != nullptr)
+                x->xFree (children);
+
+            if (parent == root || parent == 0)
+                return window;
+
+            window = parent;
+        }
+    }
+
+    // A top-level window's area on the screen, its X border included.
+    std::optional<juce::Rectangle<int>> outerArea (::Display* display, ::Window window)
+    {
+        XWindowAttributes attributes;
+
+        if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) == 0)
+            return std::nullopt;
+
+        const auto border = 2 * attributes.border_width;
+        return juce::Rectangle<int> (attributes.x, attributes.y, attributes.width + border, attributes.height + border);
+    }
+}
+
 std::optional<juce::Rectangle<int>> X11Desktop::frameBounds (juce::ComponentPeer& window)
 {
     auto* display = juce::XWindowSystem::getInstance()->getDisplay();
@@ -107,33 +146,82 @@ std::optional<juce::Rectangle<int>> X11Desktop::frameBounds (juce::ComponentPeer
         return std::nullopt;
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    auto* x = juce::X11Symbols::getInstance();
+    const auto frame = topLevelAncestor (display, reinterpret_cast<::Window> (window.getNativeHandle()));
 
-    // The frame is the window's ancestor that is a child of the root window.
-    auto frame = reinterpret_cast<::Window> (window.getNativeHandle());
+    return frame != 0 ? outerArea (display, frame) : std::nullopt;
+}
 
-    for (;;)
-    {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int numChildren = 0;
+std::optional<X11Desktop::Framing> X11Desktop::framing (juce::ComponentPeer& peer)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
 
-        if (x->xQueryTree (display, frame, &root, &parent, &children, &numChildren) == 0)
-            return std::nullopt;
-
-        if (children != nullptr)
-            x->xFree (children);
-
-        if (parent == root || parent == 0)
-            break;
-
-        frame = parent;
-    }
-
-    XWindowAttributes attributes;
-
-    if (x->xGetWindowAttributes (display, frame, &attributes) == 0)
+    if (display == nullptr)
         return std::nullopt;
 
-    const auto border = 2 * attributes.border_width;
-    return juce::Rectangle<int> (attributes.x, attributes.y, attributes.width + border, attributes.height + border);
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto window = reinterpret_cast<::Window> (peer.getNativeHandle());
+    const auto frame = topLevelAncestor (display, window);
+
+    if (frame == 0 || frame == window)
+        return std::nullopt;
+
+    XWindowAttributes frameAttributes, windowAttributes;
+    ::Window child = 0;
+    int windowX = 0, windowY = 0;
+
+    if (x->xGetWindowAttributes (display, frame, &frameAttributes) == 0
+        || x->xGetWindowAttributes (display, window, &windowAttributes) == 0
+        || ! x->xTranslateCoordinates (display, window, x->xRootWindow (display, 0), 0, 0, &windowX, &windowY, &child))
+        return std::nullopt;
+
+    const auto frameBorder = frameAttributes.border_width;
+    return Framing { { windowX, windowY, windowAttributes.width, windowAttributes.height },
+                     { frameAttributes.x, frameAttributes.y,
+                       frameAttributes.width + 2 * frameBorder, frameAttributes.height + 2 * frameBorder },
+                     frameBorder };
+}
+
+bool X11Desktop::windowManagerSetsFrameExtents()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return false;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto supported = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_SUPPORTED");
+    const auto extents = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "_NET_FRAME_EXTENTS");
+
+    if (supported == None || extents == None)
+        return false;
+
+    constexpr long mostAtoms = 4096;
+    juce::XWindowSystemUtilities::GetXProperty property (display, x->xRootWindow (display, 0), supported,
+                                                         0, mostAtoms, false, XA_ATOM);
+
+    if (! property.success || property.actualFormat != 32 || property.data == nullptr)
+        return false;
+
+    // Format 32 arrives as longs.
+    const auto* atoms = reinterpret_cast<const long*> (property.data);
+    return std::find (atoms, atoms + property.numItems, static_cast<long> (extents)) != atoms + property.numItems;
+}
+
+void X11Desktop::setFrameExtents (juce::ComponentPeer& peer, juce::BorderSize<int> extents)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return;
+
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance();
+    const auto atom = juce::XWindowSystemUtilities::Atoms::getCreating (display, "_NET_FRAME_EXTENTS");
+    const long values[] = { extents.getLeft(), extents.getRight(), extents.getTop(), extents.getBottom() };
+
+    x->xChangeProperty (display, reinterpret_cast<::Window> (peer.getNativeHandle()), atom, XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*> (values), 4);
+    x->xFlush (display);
 }

@@ -28,6 +28,26 @@ public:
         device pixels; the window alone before it is framed. */
     static std::optional<juce::Rectangle<int>> frameBounds (juce::ComponentPeer& window);
 
+    /** A window as the window manager framed it, in device pixels. */
+    struct Framing
+    {
+        juce::Rectangle<int> window;   // the window's own area on the screen
+        juce::Rectangle<int> frame;    // the frame's outer area, its X border included
+        int frameBorder = 0;           // the frame's X border width
+    };
+
+    /** Where the window lies in the frame the window manager put around it; nothing
+        while it has no frame (no window manager that frames, or not yet). */
+    static std::optional<Framing> framing (juce::ComponentPeer& window);
+
+    /** Whether the window manager itself keeps _NET_FRAME_EXTENTS on the windows it
+        frames (it names the property in _NET_SUPPORTED). */
+    static bool windowManagerSetsFrameExtents();
+
+    /** Writes _NET_FRAME_EXTENTS (left, right, top, bottom) on the window, as such a
+        window manager would. */
+    static void setFrameExtents (juce::ComponentPeer& window, juce::BorderSize<int> extents);
+
 private:
     static juce::String resourceDatabase();
     static std::optional<juce::Rectangle<int>> netWorkArea();

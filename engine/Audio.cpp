@@ -12,6 +12,7 @@
 
 #include <stk/Stk.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -188,6 +189,74 @@ void Audio::openDevices()
             deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
 
     jackMidiInput = std::make_unique<JackMidiInput> (*this);
+}
+
+bool Audio::isOutputRunning() const
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    return device != nullptr && device->isPlaying();
+}
+
+juce::String Audio::openAvailableOutput()
+{
+    if (! ownsDevices || isOutputRunning())
+        return {};
+
+    juce::String error = "no JACK server runs and no sound card answers";
+
+    for (auto* type : deviceTypesWithOutputs())
+    {
+        error = openDefaultOutput (*type);
+
+        if (isOutputRunning())
+        {
+            // A JACK server that came after the start has no MIDI port of ours yet.
+            if (! hasJackMidiInput())
+                jackMidiInput = std::make_unique<JackMidiInput> (*this);
+
+            return {};
+        }
+    }
+
+    return error;
+}
+
+std::vector<juce::AudioIODeviceType*> Audio::deviceTypesWithOutputs()
+{
+    std::vector<juce::AudioIODeviceType*> types;
+
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        type->scanForDevices();   // the device layer keeps what it found at start
+
+        if (! type->getDeviceNames (false).isEmpty())
+            types.push_back (type);
+    }
+
+    // A running JACK server holds the sound card, whose own device is then busy.
+    std::stable_partition (types.begin(), types.end(), [] (auto* type) { return type->getTypeName() == "JACK"; });
+    return types;
+}
+
+juce::String Audio::openDefaultOutput (juce::AudioIODeviceType& type)
+{
+    // Choosing another type opens its default devices, as the dialog's box does.
+    if (deviceManager.getCurrentAudioDeviceType() != type.getTypeName())
+        deviceManager.setCurrentAudioDeviceType (type.getTypeName(), true);
+
+    if (isOutputRunning())
+        return {};
+
+    // The type was already chosen, or its defaults failed: ask for its default output
+    // by name, which also tells why it cannot be opened.
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.outputDeviceName = type.getDeviceNames (false)[juce::jmax (0, type.getDefaultDeviceIndex (false))];
+    setup.inputDeviceName = {};
+    setup.useDefaultInputChannels = true;
+    setup.useDefaultOutputChannels = true;
+
+    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    return error.isNotEmpty() || isOutputRunning() ? error : "the " + type.getTypeName() + " output did not start";
 }
 
 //==============================================================================

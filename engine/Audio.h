@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 /** The sound engine. Owns the parameter set and its queues, the devices, the queue of
     arriving live MIDI, one synthesiser per oscillator strip and the arpeggiator, and runs the
@@ -101,6 +102,16 @@ public:
         empty when one was opened, or when the engine was told to open none. */
     const juce::String& getDeviceStartError() const noexcept { return deviceStartError; }
 
+    /** When no audio output runs: looks for devices afresh, so that a JACK server
+        started since the last look is found, and opens the default output of the first
+        device type that has one, JACK first; with JACK it opens the JACK MIDI input too.
+        Empty when an output runs afterwards (or already did), else why none does. An
+        engine told to open no device opens none. Message thread. */
+    juce::String openAvailableOutput();
+
+    /** True while an audio output device plays. */
+    bool isOutputRunning() const;
+
     /** True while a JACK server took the synth's JACK MIDI input port. */
     bool hasJackMidiInput() const noexcept { return jackMidiInput != nullptr && jackMidiInput->isOpen(); }
 
@@ -184,6 +195,8 @@ private:
     void waitForClosingFade (juce::AudioIODevice& device);
     void resetForPreset();
     void openDevices();
+    std::vector<juce::AudioIODeviceType*> deviceTypesWithOutputs();
+    juce::String openDefaultOutput (juce::AudioIODeviceType& type);
 
     const bool ownsDevices;
     juce::String deviceStartError;

@@ -73,21 +73,24 @@ TEST_F (ContentFixture, IsAWhite1200By700AreaWithThePanelFillingIt)
         EXPECT_EQ (snapshot.getPixelAt (x, y), juce::Colours::white) << x << "," << y;
 }
 
-TEST_F (ContentFixture, MenuBarHasOnlyFileWithAudioPrefrencesThenAllNotesOff)
+TEST_F (ContentFixture, MenuBarHasOnlyFileWithAudioPrefrencesAllNotesOffAndQuit)
 {
     EXPECT_EQ (content.getMenuBarNames(), juce::StringArray { "File" });
 
     auto file = content.getMenuForIndex (0, "File");
     juce::PopupMenu::MenuItemIterator items (file);
 
-    for (auto [id, text] : { std::pair { 1, "Audio Prefrences" }, { 2, "All Notes Off" } })
+    for (auto [id, text] : { std::pair { 1, "Audio Prefrences" }, { 2, "All Notes Off" }, { 0, "" }, { 3, "Quit" } })
     {
         ASSERT_TRUE (items.next());
         const auto& item = items.getItem();
+        EXPECT_EQ (item.isSeparator, id == 0);
         EXPECT_EQ (item.itemID, id);
         EXPECT_EQ (item.text, text);
-        EXPECT_TRUE (item.isEnabled);
+        EXPECT_TRUE (item.isSeparator || item.isEnabled);
         EXPECT_FALSE (item.isTicked);
+        // Quit shows its key.
+        EXPECT_EQ (item.shortcutKeyDescription.containsIgnoreCase ("ctrl") && item.shortcutKeyDescription.endsWith ("Q"), id == 3);
     }
 
     EXPECT_FALSE (items.next());
@@ -129,9 +132,54 @@ TEST_F (ContentFixture, AudioPrefrencesOpensAModalAudioSettingsDialogThatEscapeC
 
 TEST_F (ContentFixture, OtherMenuItemsDoNothing)
 {
-    content.menuItemSelected (3, 0);
+    int quits = 0;
+    content.onQuitRequest = [&] { ++quits; };
+    content.menuItemSelected (4, 0);
     content.menuItemSelected (1, 1);
+    content.menuItemSelected (MainContentComponent::quitItemId, 1);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (quits, 0);
+}
+
+TEST_F (ContentFixture, FileQuitAndCtrlQAskTheWindowToEndTheProgram)
+{
+    int quits = 0;
+    content.onQuitRequest = [&] { ++quits; };
+    ASSERT_TRUE (showWithFocus (content));
+    auto* window = content.getPeer();
+    ASSERT_NE (window, nullptr);
+
+    juce::TextEditor textBox;
+    content.addAndMakeVisible (textBox);
+    textBox.setBounds (10, 10, 100, 24);
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier, alt = juce::ModifierKeys::altModifier;
+    const struct
+    {
+        const char* name;
+        std::function<void()> act;
+        bool quits;
+    } cases[] {
+        { "File > Quit", [&] { content.menuItemSelected (MainContentComponent::quitItemId, 0); }, true },
+        { "Ctrl+Q", [&] { window->handleKeyPress (juce::KeyPress ('q', ctrl, 0)); }, true },
+        { "Ctrl+Q as X reports it", [&] { window->handleKeyPress (juce::KeyPress ('Q', ctrl, 0x11)); }, true },
+        { "Ctrl+Q in a text box being edited", [&] { textBox.grabKeyboardFocus();
+                                                     window->handleKeyPress (juce::KeyPress ('q', ctrl, 0));
+                                                     content.grabKeyboardFocus(); }, true },
+        { "Q alone", [&] { window->handleKeyPress (juce::KeyPress ('q', {}, 'q')); }, false },
+        { "Alt+Q", [&] { window->handleKeyPress (juce::KeyPress ('q', alt, 0)); }, false },
+        { "Ctrl+W", [&] { window->handleKeyPress (juce::KeyPress ('w', ctrl, 0)); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int before = quits;
+        c.act();
+        EXPECT_EQ (quits - before, c.quits ? 1 : 0) << c.name;
+    }
+
+    EXPECT_EQ (textBox.getText(), "") << "the text box took Ctrl+Q as text";
+    content.removeFromDesktop();
 }
 
 //==============================================================================

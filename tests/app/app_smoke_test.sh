@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program twice on the current (virtual) display, checks that each
-# copy shows its own window, closes each through its close button's request and
-# expects clean exits with no leak report.
+# copy shows its own window, ends the first through its close button's request and
+# the second through File > Quit, and expects clean exits with no leak report.
 set -uo pipefail
 
 app="$1"
@@ -13,7 +13,8 @@ trap 'rm -f "${logs[@]}"; kill "${pids[@]}" 2>/dev/null' EXIT
 
 fail() { echo "FAIL: $*"; cat "${logs[@]}"; exit 1; }
 
-windows_of() { xdotool search --onlyvisible --pid "$1" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
+# The copy's own window: --all, or xdotool takes either condition.
+windows_of() { xdotool search --all --onlyvisible --pid "$1" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
 
 wait_for_window()
 {
@@ -39,18 +40,30 @@ for i in 0 1; do
     xdotool getwindowgeometry "$window"
 done
 
+# File > Quit, chosen with the mouse: the menu's last item, below a separator.
+quit_from_menu()
+{
+    xdotool windowfocus --sync "$1"
+    xdotool mousemove --window "$1" 25 12 click 1
+    sleep 0.5
+    xdotool mousemove --window "$1" 50 90 click 1
+}
+
+ways_to_end=(close_request quit_from_menu)
+close_request() { "$close_window" "$1" >/dev/null 2>&1; }
+
 # A request that arrives while a busy machine is still mapping the window can be lost,
-# so an unanswered request is sent again, for at most 30 s in all.
+# so an unanswered request is made again, for at most 30 s in all.
 for i in 0 1; do
     for _ in 1 2 3; do
         window=$(windows_of "${pids[$i]}")
-        [ -n "$window" ] && "$close_window" "$window" >/dev/null 2>&1
+        [ -n "$window" ] && "${ways_to_end[$i]}" "$window"
         ended_within "${pids[$i]}" 100 && break
     done
-    kill -0 "${pids[$i]}" 2>/dev/null && fail "copy $i still running 30 s after its window was asked to close"
+    kill -0 "${pids[$i]}" 2>/dev/null && fail "copy $i still running 30 s after ${ways_to_end[$i]}"
     wait "${pids[$i]}"; rc=$?
     [ "$rc" -eq 0 ] || fail "copy $i exited with status $rc"
     grep -qi "leaked" "${logs[$i]}" && fail "copy $i reported leaks"
 done
 
-echo "PASS: two copies each showed a window, closed on request, exit 0, no leak report"
+echo "PASS: two copies each showed a window, ended by a close request and by File > Quit, exit 0, no leak report"

@@ -23,7 +23,7 @@ copy_stage()
     mkdir -p "$KAV_ARTIFACTS"
 }
 
-app_window() { xdotool search --onlyvisible --pid "$app_pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
+app_window() { xdotool search --all --onlyvisible --pid "$app_pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
 has_app_window() { [ -n "$(app_window)" ]; }
 
 # The id of the visible window with exactly this title, if there is one.
@@ -31,6 +31,8 @@ window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head 
 has_window_named() { [ -n "$(window_named "$1")" ]; }
 has_no_window_named() { [ -z "$(window_named "$1")" ]; }
 
+# start_app [--silent]: starts the program and waits for its window and, unless it is
+# expected to start without sound, for its JACK output ports.
 start_app()
 {
     app_log="$work/app.log"
@@ -39,7 +41,43 @@ start_app()
     wait_until 20 has_app_window || { log "no window titled KAV_Radudireri"; return 1; }
     window=$(app_window)
     wait_until 10 window_has_settled || { log "the window keeps moving"; return 1; }
+    [ "${1:-}" = "--silent" ] && return 0
     wait_until 10 jack_port_exists "KAV_Radudireri:out_1" || { log "no JACK output ports"; return 1; }
+}
+
+# Where a window's top left corner is on the screen, as "X Y".
+window_position()
+{
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }'
+}
+
+# A second dummy JACK server, for a program started before any server ran. Its name is
+# one of a small pool of its own (JACK keeps a machine-wide table of at most eight
+# names), held by a lock while this suite uses it, since the program is given the name
+# before the server exists. Sets late_jack_name; the server starts with
+# start_late_jack_server and stops with the suite.
+late_jack_name=""
+late_jack_pid=""
+
+reserve_late_jack_name()
+{
+    local n
+    for n in 1 2; do
+        exec {late_jack_lock}>"/tmp/kav_late_jack_$n.lock"
+        if flock -n "$late_jack_lock" && ! jack_lsp -s "kav_late_$n" >/dev/null 2>&1; then
+            late_jack_name="kav_late_$n"
+            return 0
+        fi
+        exec {late_jack_lock}>&-
+    done
+    return 1
+}
+
+start_late_jack_server()
+{
+    jackd --no-realtime -n "$late_jack_name" -d dummy -r 48000 -p 512 >"$work/late_jackd.log" 2>&1 &
+    late_jack_pid=$!
+    wait_until 20 jack_lsp -s "$late_jack_name" || { cat "$work/late_jackd.log"; return 1; }
 }
 
 # The window manager frames and places a new window a moment after it appears; clicks
@@ -138,5 +176,10 @@ stop_everything()
     for pid in "${helper_pids[@]}" $app_pid; do
         wait "$pid" 2>/dev/null
     done
+    # After the program: the server goes cleanly, so that its name is free again.
+    if [ -n "$late_jack_pid" ]; then
+        kill "$late_jack_pid" 2>/dev/null
+        wait "$late_jack_pid" 2>/dev/null
+    fi
     [ -n "$work" ] && rm -rf "$work"
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of the real program, run beside a private dummy JACK server on a
 # private virtual display (scripts/with-jack.sh, scripts/with-display.sh). One copy of
-# the program runs through the cases in order; each case checks what a user would
-# see or hear. Recordings, their note lists and screenshots stay in $KAV_ARTIFACTS.
+# the program runs through the cases in order, then a second one started before a JACK
+# server of its own; each case checks what a user would see or hear. Recordings, their note lists and screenshots stay in $KAV_ARTIFACTS.
 #
 # Environment (set by CTest): KAV_STAGE, KAV_CLOSE_WINDOW, KAV_WAV_NOTES,
 # KAV_SEND_JACK_MIDI, KAV_ARTIFACTS.
@@ -66,17 +66,73 @@ case_typed_keys_play_whenever_no_text_box_is_edited()
     done
 }
 
-case_file_menu_opens_audio_settings_and_escape_closes_it()
+# The framework draws anew after a few idle seconds and then asks for the window's
+# position once more; under twm, which names no frame extents, that moved a window down
+# by its title bar, and a File menu opened at that moment closed again. Each round
+# waits past those seconds, then clicks and moves the focus; nothing may move.
+idle_seconds=3.3
+
+# A second window to move the focus to and back.
+other_place=""
+open_other_place()
 {
-    local dialog
+    [ -n "$other_place" ] && return 0
+    xmessage -title kav_other_place "another place for the focus" &
+    helper_pids+=($!)
+    wait_until 5 has_window_named kav_other_place || return 1
+    other_place=$(window_named kav_other_place)
+}
+
+# The program's windows on the screen, its menus included.
+app_window_count() { xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | wc -l; }
+menu_is_open() { [ "$(app_window_count)" -gt 1 ]; }
+menu_is_closed() { [ "$(app_window_count)" -eq 1 ]; }
+
+# Five rounds of six clicks and focus changes: thirty in all.
+case_window_stays_where_it_is_put()
+{
+    local before after round
+    open_other_place || { fail_case "no second window"; return; }
+    focus_app
+    before=$(window_position "$window")
+    for round in 1 2 3 4 5; do
+        sleep "$idle_seconds"
+        click_at "$window" 450 60                 # the title: nothing happens
+        xdotool windowfocus --sync "$other_place"; sleep 0.2
+        focus_app
+        click_at "$window" 25 12                  # File
+        wait_until 2 menu_is_open || { fail_case "round $round: the File menu did not open"; xdotool key Escape; return; }
+        xdotool key Escape
+        wait_until 2 menu_is_closed
+        click_at "$window" 450 60
+        after=$(window_position "$window")
+        [ "$after" = "$before" ] || { fail_case "round $round: the window moved from $before to $after"; return; }
+    done
+}
+
+case_file_menu_opens_audio_settings_that_stays_put_and_escape_closes_it()
+{
+    local dialog before after round
     focus_app
     click_at "$window" 25 12          # "File" on the menu bar
     sleep 0.5
-    click_at "$window" 80 37          # its one item, just below
+    click_at "$window" 80 37          # its first item, just below
     wait_until 5 has_window_named "Audio Settings" \
         || { xdotool key Escape; fail_case "no Audio Settings dialog"; return; }
     dialog=$(window_named "Audio Settings")
     screenshot "$dialog" audio-settings
+
+    open_other_place || { fail_case "no second window"; return; }
+    before=$(window_position "$dialog")
+    for round in 1 2; do
+        sleep "$idle_seconds"
+        click_at "$dialog" 12 12                  # beside the labels: nothing happens
+        xdotool windowfocus --sync "$other_place"; sleep 0.2
+        xdotool windowfocus --sync "$dialog"; sleep 0.2
+        after=$(window_position "$dialog")
+        [ "$after" = "$before" ] || { fail_case "round $round: the dialog moved from $before to $after"; break; }
+    done
+
     xdotool windowfocus --sync "$dialog"
     xdotool key Escape
     wait_until 5 has_no_window_named "Audio Settings" \
@@ -259,25 +315,85 @@ case_program_change_over_jack_lights_and_plays_its_preset()
         || fail_case "still the square after program change 8: brightness $brightness, a sine's $sine_brightness"
 }
 
-case_closing_the_window_ends_the_program_cleanly()
+# expect_clean_exit WHAT: the program ends within 10 s of WHAT, with status 0 and no leak report.
+expect_clean_exit()
 {
     local rc
-    "$KAV_CLOSE_WINDOW" "$window" || { fail_case "could not ask the window to close"; return; }
-    wait_until 10 bash -c "! kill -0 $app_pid" || { fail_case "still running 10 s after its window closed"; return; }
+    wait_until 10 bash -c "! kill -0 $app_pid" || { fail_case "still running 10 s after $1"; return 1; }
     wait "$app_pid"; rc=$?
     app_pid=""
-    [ "$rc" -eq 0 ] || fail_case "exit status $rc" || return
-    grep -qi "leaked" "$app_log" && fail_case "leak report: $(grep -i leaked "$app_log" | head -n 3)"
-    true
+    [ "$rc" -eq 0 ] || { fail_case "exit status $rc after $1"; return 1; }
+    ! grep -qi "leaked" "$app_log" || { fail_case "leak report: $(grep -i leaked "$app_log" | head -n 3)"; return 1; }
+}
+
+case_closing_the_window_ends_the_program_cleanly()
+{
+    "$KAV_CLOSE_WINDOW" "$window" || { fail_case "could not ask the window to close"; return; }
+    expect_clean_exit "its window closed"
+}
+
+# A second run: the program starts while no JACK server runs, so without sound; a
+# server starts; opening the audio settings opens JACK's output at once.
+case_audio_settings_open_a_jack_server_started_after_the_program()
+{
+    local dialog
+    reserve_late_jack_name || { fail_case "no free name for a second JACK server"; return; }
+    export JACK_DEFAULT_SERVER="$late_jack_name"
+    start_app --silent || { fail_case "the program did not start without a JACK server"; return; }
+    start_late_jack_server || { fail_case "could not start a second JACK server"; return; }
+
+    focus_app
+    click_at "$window" 25 12          # File
+    sleep 0.5
+    click_at "$window" 80 37          # Audio Prefrences
+    wait_until 5 has_window_named "Audio Settings" \
+        || { xdotool key Escape; fail_case "no Audio Settings dialog"; return; }
+    dialog=$(window_named "Audio Settings")
+    wait_until 5 jack_port_exists "KAV_Radudireri:out_1" \
+        || fail_case "the dialog opened no output on the JACK server"
+    screenshot "$dialog" audio-settings-late-jack
+    xdotool windowfocus --sync "$dialog"
+    xdotool key Escape
+    wait_until 5 has_no_window_named "Audio Settings" || { fail_case "Escape left the dialog open"; return; }
+
+    focus_app
+    record 2 late-jack
+    sleep 0.2
+    xdotool keydown h; sleep 0.6; xdotool keyup h
+    finish_recording late-jack
+    expect_notes late-jack "440"
+}
+
+# Ctrl+Q while a note sounds: the program ends as closing its window does, the note
+# fading out over a few milliseconds rather than cut off.
+case_ctrl_q_quits_with_the_closing_fade()
+{
+    local held fall
+    focus_app
+    record 3 quit
+    sleep 0.3
+    xdotool keydown h; sleep 0.6
+    xdotool key ctrl+q
+    expect_clean_exit "Ctrl+Q"
+    xdotool keyup h
+    finish_recording quit >/dev/null
+    read -r held fall < <("$KAV_WAV_NOTES" --ending "$work/quit.wav")
+    log "  the last note: peak $held, from half of it to silence in $fall s"
+    is_true "h > 0.05" h="$held" || { fail_case "no note sounded when the program quit"; return; }
+    # A cut takes no time; the note's own release of 0.1 s takes some 25 ms from half.
+    is_true "f > 0.0015 && f < 0.015" f="$fall" \
+        || fail_case "the sound did not end in the closing fade: $fall s from half its level to silence"
 }
 
 #------------------------------------------------------------------------------
-# In order: the last one closes the program.
+# In order: the first program ends with its window closed; a second one is started
+# before a JACK server runs and ends with Ctrl+Q.
 cases=(
     case_window_shows_the_panel_under_the_file_menu
     case_typed_keys_play_whenever_no_text_box_is_edited
     case_sixteen_preset_files_appear_on_first_start
-    case_file_menu_opens_audio_settings_and_escape_closes_it
+    case_window_stays_where_it_is_put
+    case_file_menu_opens_audio_settings_that_stays_put_and_escape_closes_it
     case_typed_keys_sound_at_their_pitch
     case_jack_midi_notes_sound
     case_escape_stops_a_note_whose_sender_stopped_mid_note
@@ -287,6 +403,8 @@ cases=(
     case_focus_moving_away_releases_held_keys
     case_program_change_over_jack_lights_and_plays_its_preset
     case_closing_the_window_ends_the_program_cleanly
+    case_audio_settings_open_a_jack_server_started_after_the_program
+    case_ctrl_q_quits_with_the_closing_fade
 )
 
 copy_stage

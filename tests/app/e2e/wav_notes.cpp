@@ -4,14 +4,18 @@
 // brightness (RMS of the sample-to-sample change over RMS: about 2 pi f / rate for a
 // sine, several times more for a square wave). With --onsets it lists instead the
 // times at which the sound starts anew (rises through a third of its peak level),
-// one a line, for notes that follow too closely to be told apart by silence.
+// one a line, for notes that follow too closely to be told apart by silence. With
+// --ending it prints how the last sound ends: its peak level 50 ms before it falls
+// silent, and how long it takes from half that level to silence, in seconds (a few ms
+// for a 10 ms fade, nothing for a cut, some 25 ms for the release of a default note).
 // The end-to-end tests run it on what they record from the synth's outputs.
 //
-// Usage: wav_notes [--onsets] <file.wav>
+// Usage: wav_notes [--onsets | --ending] <file.wav>
 
 #include "support/SignalChecks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,6 +103,34 @@ namespace
                 std::printf ("%.3f\n", (double) i * windowSeconds);
     }
 
+    void printEnding (const SignalChecks::WavContents& wav)
+    {
+        const float* x = wav.samples.getReadPointer (0);
+        const int length = wav.samples.getNumSamples();
+        const auto samples = [&] (double seconds) { return (int) (seconds * wav.sampleRate); };
+
+        int last = length - 1;
+        while (last > 0 && std::abs (x[last]) < soundingLevel)
+            --last;
+
+        // The peak over a stretch, from a sample on, longer than half a period of the notes played.
+        const int span = samples (0.0025);
+        const auto peakFrom = [&] (int start)
+        {
+            float peak = 0.0f;
+            for (int i = std::max (0, start); i < std::min (length, start + span); ++i)
+                peak = std::max (peak, std::abs (x[i]));
+            return peak;
+        };
+
+        const float before = peakFrom (last - samples (0.05));
+        int half = last;
+        while (half > 0 && peakFrom (half) < before / 2.0f)
+            --half;
+
+        std::printf ("%.4f %.4f\n", (double) before, (last - half) / wav.sampleRate);
+    }
+
     void printNotes (const SignalChecks::WavContents& wav, const std::vector<float>& levels, int window)
     {
         const double rate = wav.sampleRate;
@@ -120,11 +152,12 @@ namespace
 
 int main (int argc, char** argv)
 {
-    const bool onsets = argc == 3 && std::string (argv[1]) == "--onsets";
+    const std::string mode = argc == 3 ? argv[1] : "";
+    const bool onsets = mode == "--onsets", ending = mode == "--ending";
 
-    if (argc != 2 && ! onsets)
+    if (argc != 2 && ! onsets && ! ending)
     {
-        std::fprintf (stderr, "usage: wav_notes [--onsets] <file.wav>\n");
+        std::fprintf (stderr, "usage: wav_notes [--onsets | --ending] <file.wav>\n");
         return 2;
     }
 
@@ -144,6 +177,8 @@ int main (int argc, char** argv)
 
     if (onsets)
         printOnsets (levels);
+    else if (ending)
+        printEnding (wav);
     else
         printNotes (wav, levels, window);
 
