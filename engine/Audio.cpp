@@ -10,8 +10,6 @@
 #include "voices/SinVoice.h"
 #include "voices/SquareVoice.h"
 
-#include <stk/Stk.h>
-
 #include <cmath>
 
 namespace
@@ -352,11 +350,9 @@ void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
     if (rate > 0.0 && std::isfinite (rate))
         deviceSampleRate->target.store ((float) rate, std::memory_order_relaxed);
 
-    // STK's envelopes and generators count time in samples of its one global rate.
-    // Moving it to the device's rate retunes every STK object that listens for the
-    // change; the voices also retune their generators at their next block.
-    stk::Stk::setSampleRate ((double) deviceSampleRate->target.load (std::memory_order_relaxed));
-
+    // The voices time their envelopes and tune their generators by this engine's rate,
+    // not by STK's one process-wide rate, which is left alone: another engine in the
+    // same process (a plug-in loaded twice) may run at another rate.
     for (auto& synth : synthesisers)
         synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
 }
