@@ -178,14 +178,16 @@ void Audio::openDevices()
     if (deviceStartError.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
         deviceStartError = "no audio output device was found";
 
+    // Before the audio callback runs, which reads the port's cycle clock; it is reset
+    // only after the callback has been removed.
+    jackMidiInput = std::make_unique<JackMidiInput> (*this);
+
     deviceManager.addMidiInputDeviceCallback ({}, this);
     deviceManager.addAudioCallback (this);
 
     for (const auto& input : juce::MidiInput::getAvailableDevices())
         if (input.name == keyboardName)
             deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
-
-    jackMidiInput = std::make_unique<JackMidiInput> (*this);
 }
 
 //==============================================================================
@@ -258,9 +260,15 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
 void Audio::takeArrivedMidi (int numSamples)
 {
     // Stamped by the inputs on this clock: the last block's length of arrivals keep
-    // their spacing, older ones (a late callback) start the block, in order.
-    liveMidi.moveToBlock (blockMidi, numSamples, deviceSampleRate->target.load (std::memory_order_relaxed),
-                          juce::Time::getMillisecondCounterHiRes() * 0.001);
+    // their spacing, older ones (a late callback) start the block, in order. On a JACK
+    // device the block is the server's cycle, read by the cycle's own time rather than
+    // the moment this thread got to run: the JACK port's events then keep their frames.
+    const bool onJackCycle = audioDeviceIsJack.load (std::memory_order_relaxed)
+                          && jackMidiInput != nullptr && jackMidiInput->isOpen();
+    const double now = onJackCycle ? jackMidiInput->clockForCycleBlock()
+                                   : juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    liveMidi.moveToBlock (blockMidi, numSamples, deviceSampleRate->target.load (std::memory_order_relaxed), now);
 }
 
 void Audio::releaseKeyboardNotes()
@@ -345,6 +353,7 @@ void Audio::applyClosingFade (juce::AudioBuffer<float>& buffer)
 void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    audioDeviceIsJack.store (device != nullptr && device->getTypeName() == "JACK", std::memory_order_relaxed);
 
     // A device that reports no usable rate keeps the previous one.
     if (rate > 0.0 && std::isfinite (rate))
