@@ -147,9 +147,22 @@ void MidiArrivalQueue::moveToBlock (juce::MidiBuffer& block, int numSamples, dou
 
     // Stamped after the clock reading, by less than a block: the time of a frame of a JACK
     // period still to come, which the next block takes at its place. Further ahead the
-    // stamp is wrong, and the message plays now rather than hold up what follows it.
+    // stamp is wrong, and the message plays now rather than hold up what follows it; so
+    // does one that has waited two blocks already (a clock that stopped advancing).
     const double blockSeconds = numSamples / sampleRate;
-    const auto end = endOfDue ([now, blockSeconds] (const Arrival& a) { return ! (a.time > now && a.time - now < blockSeconds); });
+    bool stoppedAtWaiting = false;
+    const auto end = endOfDue ([&] (const Arrival& a)
+    {
+        stoppedAtWaiting = a.time > now && a.time - now < blockSeconds && blocksWaited < maxBlocksWaited;
+        return ! stoppedAtWaiting;
+    });
+
+    if (! stoppedAtWaiting)
+        blocksWaited = 0;
+    else if (end == waitingPosition)
+        ++blocksWaited;
+    else
+        waitingPosition = end, blocksWaited = 1;
     auto isStale = [now] (const Arrival& a) { return now - a.time > maxWaitSeconds; };
 
     // What ends a sound always goes in; room is made by dropping the oldest of the rest.

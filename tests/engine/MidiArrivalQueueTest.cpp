@@ -169,4 +169,10 @@ TEST_F (ArrivalQueue, ArrivalsStampedAheadWaitForTheBlockTheirTimeFallsIn)
         { 10, on (63).getDescription() },
         { 10, juce::MidiMessage::noteOff (1, 62).getDescription() },
         { blockSize - 1, on (64).getDescription() } }));
+
+    // A clock that stopped advancing holds nothing up for longer than two blocks.
+    queue.add (stampedAt (on (65), samplesFromNow (10)));
+    EXPECT_TRUE (placedIn (moveBlock()).empty());
+    EXPECT_TRUE (placedIn (moveBlock()).empty());
+    EXPECT_EQ (placedIn (moveBlock()), (std::vector<std::pair<int, juce::String>> { { blockSize - 1, on (65).getDescription() } }));
 }
