@@ -10,8 +10,6 @@
 #include "voices/SinVoice.h"
 #include "voices/SquareVoice.h"
 
-#include <stk/Stk.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -181,14 +179,16 @@ void Audio::openDevices()
     if (deviceStartError.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
         deviceStartError = "no audio output device was found";
 
+    // Before the audio callback runs, which reads the port's cycle clock; it is reset
+    // only after the callback has been removed.
+    jackMidiInput = std::make_unique<JackMidiInput> (*this);
+
     deviceManager.addMidiInputDeviceCallback ({}, this);
     deviceManager.addAudioCallback (this);
 
     for (const auto& input : juce::MidiInput::getAvailableDevices())
         if (input.name == keyboardName)
             deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
-
-    jackMidiInput = std::make_unique<JackMidiInput> (*this);
 }
 
 bool Audio::isOutputRunning() const
@@ -329,9 +329,15 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
 void Audio::takeArrivedMidi (int numSamples)
 {
     // Stamped by the inputs on this clock: the last block's length of arrivals keep
-    // their spacing, older ones (a late callback) start the block, in order.
-    liveMidi.moveToBlock (blockMidi, numSamples, deviceSampleRate->target.load (std::memory_order_relaxed),
-                          juce::Time::getMillisecondCounterHiRes() * 0.001);
+    // their spacing, older ones (a late callback) start the block, in order. On a JACK
+    // device the block is the server's cycle, read by the cycle's own time rather than
+    // the moment this thread got to run: the JACK port's events then keep their frames.
+    const bool onJackCycle = audioDeviceIsJack.load (std::memory_order_relaxed)
+                          && jackMidiInput != nullptr && jackMidiInput->isOpen();
+    const double now = onJackCycle ? jackMidiInput->clockForCycleBlock()
+                                   : juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    liveMidi.moveToBlock (blockMidi, numSamples, deviceSampleRate->target.load (std::memory_order_relaxed), now);
 }
 
 void Audio::releaseKeyboardNotes()
@@ -416,16 +422,15 @@ void Audio::applyClosingFade (juce::AudioBuffer<float>& buffer)
 void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
+    audioDeviceIsJack.store (device != nullptr && device->getTypeName() == "JACK", std::memory_order_relaxed);
 
     // A device that reports no usable rate keeps the previous one.
     if (rate > 0.0 && std::isfinite (rate))
         deviceSampleRate->target.store ((float) rate, std::memory_order_relaxed);
 
-    // STK's envelopes and generators count time in samples of its one global rate.
-    // Moving it to the device's rate retunes every STK object that listens for the
-    // change; the voices also retune their generators at their next block.
-    stk::Stk::setSampleRate ((double) deviceSampleRate->target.load (std::memory_order_relaxed));
-
+    // The voices time their envelopes and tune their generators by this engine's rate,
+    // not by STK's one process-wide rate, which is left alone: another engine in the
+    // same process (a plug-in loaded twice) may run at another rate.
     for (auto& synth : synthesisers)
         synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
 }

@@ -203,6 +203,7 @@ private:
     std::unique_ptr<JackMidiInput> jackMidiInput;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
     bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
+    std::atomic<bool> audioDeviceIsJack { false }; // set at device start: blocks are JACK cycles
 
     std::atomic<bool> allNotesOffRequested { false };
     std::atomic<int> requestedProgram { -1 };

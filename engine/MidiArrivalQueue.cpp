@@ -109,12 +109,20 @@ bool MidiArrivalQueue::push (const Arrival& arrival) noexcept
 
 std::uint32_t MidiArrivalQueue::endOfArrived() const noexcept
 {
+    return endOfDue ([] (const Arrival&) { return true; });
+}
+
+template <typename IsDue>
+std::uint32_t MidiArrivalQueue::endOfDue (IsDue&& isDue) const noexcept
+{
     // Up to the first slot not yet filled; one an input thread is still writing ends
-    // the run, and it and what follows come with the next block.
+    // the run, and it and what follows come with the next block. So does an arrival
+    // that is not yet due: the order of arrival is kept.
     auto end = readPosition;
 
     while (end - readPosition < (std::uint32_t) capacity
-           && slots[end & slotMask].sequence.load (std::memory_order_acquire) == end + 1)
+           && slots[end & slotMask].sequence.load (std::memory_order_acquire) == end + 1
+           && isDue (slots[end & slotMask].arrival))
         ++end;
 
     return end;
@@ -137,7 +145,24 @@ void MidiArrivalQueue::moveToBlock (juce::MidiBuffer& block, int numSamples, dou
     for (int word = 0; word < numOwedWords; ++word)
         due[word] = owed[word].exchange (0, std::memory_order_acquire);
 
-    const auto end = endOfArrived();
+    // Stamped after the clock reading, by less than a block: the time of a frame of a JACK
+    // period still to come, which the next block takes at its place. Further ahead the
+    // stamp is wrong, and the message plays now rather than hold up what follows it; so
+    // does one that has waited two blocks already (a clock that stopped advancing).
+    const double blockSeconds = numSamples / sampleRate;
+    bool stoppedAtWaiting = false;
+    const auto end = endOfDue ([&] (const Arrival& a)
+    {
+        stoppedAtWaiting = a.time > now && a.time - now < blockSeconds && blocksWaited < maxBlocksWaited;
+        return ! stoppedAtWaiting;
+    });
+
+    if (! stoppedAtWaiting)
+        blocksWaited = 0;
+    else if (end == waitingPosition)
+        ++blocksWaited;
+    else
+        waitingPosition = end, blocksWaited = 1;
     auto isStale = [now] (const Arrival& a) { return now - a.time > maxWaitSeconds; };
 
     // What ends a sound always goes in; room is made by dropping the oldest of the rest.

@@ -35,7 +35,10 @@ public:
         the sample its arrival time gives it (the last block's length of arrivals keep
         their spacing, anything older goes to the first sample), in the order of
         arrival, then plays what is owed at the block's last sample (what was owed
-        for the last block too).
+        for the last block too). An arrival stamped after `nowSeconds`, by less
+        than the block's length, is not due yet: it and everything after it wait for
+        the next block (a JACK period's later frames), but never for more than two
+        blocks; one stamped further ahead plays at the block's end.
         At most maxMessagesPerBlock arrivals enter one block: above that the oldest
         note-ons (and other messages that end nothing) are dropped first; what ends a
         sound is never dropped, and is owed once the block is full of such messages.
@@ -74,6 +77,8 @@ private:
 
     bool push (const Arrival& arrival) noexcept;
     std::uint32_t endOfArrived() const noexcept;
+    template <typename IsDue>
+    std::uint32_t endOfDue (IsDue&& isDue) const noexcept;
     Arrival take (std::uint32_t position) noexcept;
 
     // Owed releases, one word each: the notes of a channel in four words (channel * 4
@@ -90,6 +95,9 @@ private:
     std::unique_ptr<Slot[]> slots;
     std::atomic<std::uint32_t> writePosition { 0 };
     std::uint32_t readPosition = 0; // audio thread only
+    std::uint32_t waitingPosition = 0; // audio thread only: the arrival that waits for its time,
+    int blocksWaited = 0;              // and for how many blocks it has
+    static constexpr int maxBlocksWaited = 2;
 
     std::atomic<std::uint32_t> owed[numOwedWords];
     OwedWords playedLastBlock {}; // audio thread only

@@ -184,6 +184,55 @@ namespace
 
     bool hasAvx2() { return processorHasAvx2; }
 #endif
+
+    void computeWithLibrary (const float* arguments, float* tangents, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            tangents[i] = std::tan (arguments[i]);
+    }
+
+    // Arguments at which a correctly rounded tangent, as other C libraries (and newer
+    // versions of this one) give it, differs from this tanf: a few from each branch.
+    // Volatile, so the compiler cannot work out tan of them itself.
+    const volatile float roundedOtherwiseElsewhere[] = {
+        0x1.943f34p-10f, 0x1.49ac5ap-7f, 0x1.d11d2cp-6f, 0x1.8bd722p-5f, 0x1.fb41dap-5f,
+        0x1.999ad2p-4f, 0x1.a4f85ep-4f, 0x1.bcae64p-4f, 0x1.d8b662p-4f, 0x1.000004p-1f,
+        0x1.00a3bp-1f, 0x1.01dd2ap-1f, 0x1.03b504p-1f, 0x1.594afap-1f, 0x1.598312p-1f,
+        0x1.59f128p-1f, 0x1.5a9864p-1f, 0x1.922b66p-1f, 0x1.966cbp-1f, 0x1.9c136ep-1f,
+        0x1.a1c052p-1f, 0x1.000024p+0f, 0x1.007c24p+0f, 0x1.01710ap+0f, 0x1.02e84ep+0f,
+        0x1.4ccd0cp+0f, 0x1.4e8a8ep+0f, 0x1.51d804p+0f, 0x1.5cf0d6p+0f,
+    };
+
+    /** Whether the library's tanf answers as the replica does: where a correctly
+        rounded tangent would not, and at a few hundred arguments across the range. */
+    bool replicaMatchesLibrary()
+    {
+        auto agree = [] (float argument)
+        {
+            return bitsOf (BlockTangent::replica (argument)) == bitsOf (std::tan (argument));
+        };
+
+        for (const float argument : roundedOtherwiseElsewhere)
+            if (! agree (argument))
+                return false;
+
+        std::uint32_t state = 0x9e3779b9u;
+
+        for (int i = 0; i < 256; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const float unit = (float) (state >> 8) * 0x1p-24f;
+            const float argument = BlockTangent::lowestExact + unit * (BlockTangent::highestExact - BlockTangent::lowestExact);
+
+            if (! agree (argument))
+                return false;
+        }
+
+        return true;
+    }
+
+    // Asked once, before main(), so the audio thread never waits on a first-use guard.
+    const bool libraryIsReplicated = replicaMatchesLibrary();
 }
 
 //==============================================================================
@@ -258,6 +307,9 @@ float BlockTangent::kernel (float x, float y, int iy)
 //==============================================================================
 bool BlockTangent::isAvailable (Path path)
 {
+    if (! libraryIsReplicated)
+        return false;
+
 #if defined(__x86_64__) || defined(__i386__)
     if (path == Path::avx2)
         return hasAvx2();
@@ -272,6 +324,12 @@ void BlockTangent::compute (const float* arguments, float* tangents, int count)
 
 void BlockTangent::computeWith (Path path, const float* arguments, float* tangents, int count)
 {
+    if (! libraryIsReplicated)
+    {
+        computeWithLibrary (arguments, tangents, count);
+        return;
+    }
+
     switch (path)
     {
 #if defined(__x86_64__) || defined(__i386__)

@@ -13,9 +13,12 @@
     at once and each lane's own result selected. tests/filters/BlockTangentTest.cpp
     compares every path with tanf for every float between lowestExact and highestExact.
 
-    Any argument outside that proven range (a device faster than about 500 kHz, NaN, a
-    negative value) and the few kernel branches that cannot occur inside it go to tanf
-    itself, so every result is tanf's whatever comes in.
+    Only where the library's tanf agrees with the replica at start-up (where a correctly
+    rounded tangent would differ, and at a few hundred arguments more) is the replica
+    used, and only for arguments in the proven range. Everything else (a device faster
+    than about 500 kHz, NaN, a negative value, the few kernel branches that cannot occur
+    inside the range, another C library) goes to tanf itself, so every result is tanf's
+    whatever comes in.
 
     Any thread; allocates nothing, keeps no state. */
 class BlockTangent
@@ -31,16 +34,20 @@ public:
     static void compute (const float* arguments, float* tangents, int count);
 
     /** The ways through: one argument at a time, four lanes (SSE2 on x86-64, the
-        baseline), eight lanes with AVX2 where the processor has it. */
+        baseline), eight lanes with AVX2 where the processor has it. All replicate the
+        library's tanf, so all are available only where the library answers as the
+        replica does (and AVX2 only where the processor has it). */
     enum class Path { scalar, vector, avx2 };
 
     static bool isAvailable (Path path);
 
-    /** compute() along a chosen path, so that the test can prove each of them. A path
-        the processor lacks falls back to the four lanes. */
+    /** compute() along a chosen path, so that the test can prove each of them. Where the
+        library is not replicated every argument goes to tanf; elsewhere a path the
+        processor lacks falls back to the four lanes. */
     static void computeWith (Path path, const float* arguments, float* tangents, int count);
 
-    /** The scalar form of the algorithm; valid inside the proven range only. */
+    /** The scalar form of the algorithm; valid inside the proven range only, and equal
+        to tanf only where isAvailable (Path::scalar). */
     static float replica (float argument);
 
 private:

@@ -34,6 +34,8 @@ namespace
 BaseOscillator::BaseOscillator (Audio& a, int k)
     : audio (a),
       oscillator (juce::jlimit (0, Audio::numOscillators - 1, k)),
+      amplitudeEnvelope (engineRate()),
+      filterEnvelope (engineRate()),
       lowPass (a),
       highPass (a),
       bandPass (a),
@@ -45,6 +47,7 @@ BaseOscillator::BaseOscillator (Audio& a, int k)
 //==============================================================================
 void BaseOscillator::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int)
 {
+    followEngineRate();
     noteFrequency = (float) juce::MidiMessage::getMidiNoteInHertz (midiNoteNumber, referencePitch);
     frequencyNeedsUpdate = true;
     velocity = newVelocity;
@@ -53,7 +56,7 @@ void BaseOscillator::startNote (int midiNoteNumber, float newVelocity, juce::Syn
     retrigger (filterEnvelope, filterRetriggerRelease, filterReleaseTime);
 }
 
-void BaseOscillator::retrigger (stk::ADSR& envelope, double shortReleaseTime, double releaseTime)
+void BaseOscillator::retrigger (VoiceEnvelope& envelope, double shortReleaseTime, double releaseTime)
 {
     // A sounding envelope is sent to release first: that sets its target to 0, so the
     // key-on below attacks towards 1 again from wherever the level stands, without a jump.
@@ -85,6 +88,7 @@ void BaseOscillator::takeOverNote (const BaseOscillator& previous, int fadeSampl
     filterEnvelope = previous.filterEnvelope;
     amplitudeReleaseTime = previous.amplitudeReleaseTime;
     filterReleaseTime = previous.filterReleaseTime;
+    followEngineRate();
 
     beginFade (Fade::in, 0.0f, fadeSamples);
 }
@@ -129,6 +133,8 @@ void BaseOscillator::applyFade (float* samples, int length)
 
 void BaseOscillator::stopNote (float, bool)
 {
+    followEngineRate();
+
     // The voice stays busy through the release and frees itself once the level is 0.
     amplitudeEnvelope.keyOff();
     filterEnvelope.keyOff();
@@ -168,7 +174,7 @@ void BaseOscillator::updateParameters()
     resetPending = audio.voiceResetPending->currentValue();
 }
 
-double BaseOscillator::readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
+double BaseOscillator::readEnvelopeTimes (VoiceEnvelope& envelope, FloatParameter& attack, FloatParameter& decay,
                                           FloatParameter& sustain, FloatParameter& release)
 {
     // Read in this order whatever happens next: the reads step the shared records.
@@ -199,6 +205,8 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
     if (fade == Fade::finished)
         return;
 
+    followEngineRate();
+
     // A voice fading out has left its synthesiser and renders on the values it last
     // read: its reads would step the records the remaining voices share.
     if (fade != Fade::out)
@@ -209,7 +217,7 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
             resetVoice();
     }
 
-    if (stk::Stk::sampleRate() != generatorSampleRate)
+    if (generatorRate() != generatorSampleRate)
         frequencyNeedsUpdate = true;
 
     if (frequencyNeedsUpdate)
@@ -229,6 +237,21 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
     for (int position = startSample; position < end; position += BiQuadFilter::maxRun)
         if (! renderRun (buffer, position, std::min (BiQuadFilter::maxRun, end - position), filter))
             break;
+}
+
+double BaseOscillator::engineRate() const noexcept
+{
+    return (double) audio.deviceSampleRate->target.load (std::memory_order_relaxed);
+}
+
+void BaseOscillator::followEngineRate()
+{
+    // Before anything turns a time into a rate: a device started at another rate since
+    // the last call rescales a running envelope so that it keeps its length in seconds,
+    // as STK's own rate change does, and the next block retunes the generator.
+    const double rate = engineRate();
+    amplitudeEnvelope.setSampleRate (rate);
+    filterEnvelope.setSampleRate (rate);
 }
 
 void BaseOscillator::resetVoice()
@@ -264,7 +287,7 @@ void BaseOscillator::updateFrequency()
         frequency = noteFrequency * detuneFactor / octaveFactor;
 
     setSTKFreq ((float) frequency);
-    generatorSampleRate = stk::Stk::sampleRate();
+    generatorSampleRate = generatorRate();
     frequencyNeedsUpdate = false;
 }
 

@@ -4,9 +4,9 @@
 #include "filters/HPF.h"
 #include "filters/LPF.h"
 #include "engine/FloatParameter.h"
+#include "VoiceEnvelope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <stk/ADSR.h>
 
 class Audio;
 
@@ -19,6 +19,10 @@ class Audio;
     Every voice of every strip reads the same parameter records, and each smoothing
     read moves a record one step, so the order and number of reads in
     updateParameters() and the filters are part of the sound.
+
+    Envelopes and generator count time in samples of the engine's own device rate, not
+    of STK's one process-wide rate: two engines at different rates in one process each
+    keep their pitches and times, and nothing here writes anything process-wide.
 
     Audio thread only, apart from construction and destruction. The render path
     allocates nothing and takes no lock. */
@@ -73,6 +77,10 @@ public:
 protected:
     void updateParameters();
 
+    /** The rate, in Hz, that the generator is to be tuned for in setSTKFreq(): the
+        engine's device rate, as last seen by this voice. */
+    double generatorRate() const noexcept { return amplitudeEnvelope.getSampleRate(); }
+
     Audio& audio;
     const int oscillator;
 
@@ -83,8 +91,8 @@ protected:
     int octave = 0;
     bool frequencyNeedsUpdate = false;
 
-    stk::ADSR amplitudeEnvelope;
-    stk::ADSR filterEnvelope;
+    VoiceEnvelope amplitudeEnvelope;
+    VoiceEnvelope filterEnvelope;
 
     LPF lowPass;
     HPF highPass;
@@ -105,8 +113,10 @@ private:
     void beginFade (Fade direction, float fromGain, int fadeSamples);
     float currentFadeGain() const;
     /** Returns the release time read, in seconds. */
-    double readEnvelopeTimes (stk::ADSR& envelope, FloatParameter& attack, FloatParameter& decay,
+    double readEnvelopeTimes (VoiceEnvelope& envelope, FloatParameter& attack, FloatParameter& decay,
                               FloatParameter& sustain, FloatParameter& release);
+    double engineRate() const noexcept;
+    void followEngineRate();
     void resetVoice();
     void updateFrequency();
     float sweptCutoff (float filterEnvelopeValue) const;
@@ -117,14 +127,15 @@ private:
     void renderSweepSettings (float* cutoffs, float* resonances, float* rates, int count);
     void freeVoice();
 
-    static void retrigger (stk::ADSR& envelope, double shortReleaseTime, double releaseTime);
+    static void retrigger (VoiceEnvelope& envelope, double shortReleaseTime, double releaseTime);
 
     // The release times last read from the parameters, in seconds, for a retrigger to
     // put back.
     double amplitudeReleaseTime;
     double filterReleaseTime;
 
-    // STK's rate when the generator was last tuned; a device of another rate retunes it.
+    // The engine's rate when the generator was last tuned; a device of another rate
+    // retunes it.
     double generatorSampleRate = 0.0;
 
     // A gain ramp over the output while a note passes between voices of two waveshapes:

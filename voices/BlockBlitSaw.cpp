@@ -6,6 +6,19 @@
 #include <cmath>
 #include <limits>
 
+// STK's setFrequency() with `sampleRate` where it reads its global rate, operation
+// for operation; a frequency of zero or less changes nothing, as there.
+void BlockBlitSaw::setFrequency (double frequency, double sampleRate)
+{
+    if (frequency <= 0.0)
+        return;
+
+    p_ = sampleRate / frequency;
+    C2_ = 1 / p_;
+    rate_ = stk::PI * C2_;
+    updateHarmonics();
+}
+
 void BlockBlitSaw::tickStretch (double* samples, int count)
 {
     StretchTicking::inStretches<maxStretch> (samples, count, [this] (double* s, int n) { tickShortStretch (s, n); });

@@ -6,6 +6,18 @@
 #include <cmath>
 #include <limits>
 
+// STK's setFrequency() with `sampleRate` where it reads its global rate, operation
+// for operation; a frequency of zero or less changes nothing, as there.
+void BlockBlitSquare::setFrequency (double frequency, double sampleRate)
+{
+    if (frequency <= 0.0)
+        return;
+
+    p_ = 0.5 * sampleRate / frequency;
+    rate_ = stk::PI / p_;
+    updateHarmonics();
+}
+
 void BlockBlitSquare::tickStretch (double* samples, int count)
 {
     StretchTicking::inStretches<maxStretch> (samples, count, [this] (double* s, int n) { tickShortStretch (s, n); });

@@ -20,7 +20,7 @@ float SawVoice::renderWaveshape()
 
 void SawVoice::setSTKFreq (float frequency)
 {
-    generator.setFrequency (frequency);
+    generator.setFrequency (frequency, generatorRate());
 }
 
 void SawVoice::resetSTKGen()

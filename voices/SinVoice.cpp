@@ -5,6 +5,7 @@
 SinVoice::SinVoice (Audio& audio, int oscillator)
     : BaseOscillator (audio, oscillator)
 {
+    generator.ignoreSampleRateChange (true);   // tuned at the engine's rate, below
 }
 
 bool SinVoice::canPlaySound (juce::SynthesiserSound* sound)
@@ -19,7 +20,8 @@ float SinVoice::renderWaveshape()
 
 void SinVoice::setSTKFreq (float frequency)
 {
-    generator.setFrequency (frequency);
+    // stk::SineWave::setFrequency(), with the engine's rate for STK's global one.
+    generator.setRate (TABLE_SIZE * (double) frequency / generatorRate());
 }
 
 void SinVoice::resetSTKGen()

@@ -20,7 +20,7 @@ float SquareVoice::renderWaveshape()
 
 void SquareVoice::setSTKFreq (float frequency)
 {
-    generator.setFrequency (frequency);
+    generator.setFrequency (frequency, generatorRate());
 }
 
 void SquareVoice::resetSTKGen()

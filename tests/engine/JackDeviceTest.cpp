@@ -1,8 +1,12 @@
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "support/JackTestClients.h"
+#include "support/ProbeVoice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 // Runs only where a JACK server has been started for it (see scripts/with-jack.sh).
@@ -55,4 +59,57 @@ TEST (JackDevice, ClosingFadesTheOutputInTheCallbackBeforeTheDeviceCloses)
     EXPECT_EQ (audio.deviceManager.getCurrentAudioDevice(), nullptr);
 
     audio.closeDevices(); // again, as the destructor does: nothing left to close
+}
+
+TEST (JackDevice, NotesInOnePeriodSoundAsFarApartAsTheirFrames)
+{
+    if (std::getenv ("KAV_EXPECT_JACK") == nullptr)
+        GTEST_SKIP() << "no JACK server started for this run";
+
+    Audio audio;
+    ASSERT_NE (audio.deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (audio.hasJackMidiInput());
+
+    // Strip 1 alone, with two voices of a constant waveshape: each note's attack is a
+    // straight ramp from its first sample, so the second note doubles the slope.
+    auto& synth = audio.synthesisers[0];
+    synth.clearVoices();
+    synth.addVoice (new testrig::ProbeVoice (audio, 0));
+    synth.addVoice (new testrig::ProbeVoice (audio, 0));
+    audio.parameterQueue.push (ParameterChange::forBool (ParameterIds::oscEnabled1 + 1, false));
+    audio.parameterQueue.push (ParameterChange::forBool (ParameterIds::oscEnabled1 + 2, false));
+
+    testrig::JackTestSequencer sequencer ("kav_test_sequencer");
+    testrig::JackTestRecorder recorder ("kav_test_recorder", 96000);
+    ASSERT_TRUE (sequencer.isOpen() && recorder.isOpen());
+    const double rate = sequencer.sampleRate();
+    const int apart = (int) (0.01 * rate);   // 10 ms
+    ASSERT_LT (apart, sequencer.periodFrames()) << "both notes must fit into one period";
+    ASSERT_TRUE (sequencer.connect (sequencer.portName(), std::string (JackMidiInput::clientName) + ":" + JackMidiInput::portName));
+    ASSERT_TRUE (recorder.connect ("KAV_Radudireri:out_1", recorder.portName()));
+    juce::Thread::sleep (300);
+
+    recorder.start();
+    juce::Thread::sleep (50);
+    ASSERT_TRUE (sequencer.playInOnePeriod ({ { 0, { 0x90, 60, 100 } }, { apart, { 0x90, 64, 100 } } }));
+    juce::Thread::sleep (200);
+    recorder.stop();
+
+    const auto out = recorder.recorded();
+    const auto first = std::find_if (out.begin(), out.end(), [] (float x) { return x != 0.0f; }) - out.begin();
+    ASSERT_LT (first + 2 * apart, (long) out.size()) << "no note heard";
+
+    // The first note's slope, a little after its start; the second note starts where
+    // the slope has grown by half of it again.
+    auto slopeAt = [&out] (long i) { return out[(size_t) i] - out[(size_t) i - 1]; };
+    const float single = slopeAt (first + apart / 4);
+    const long searchEnd = first + 4 * apart;
+    long second = first + apart / 4;
+    while (second < searchEnd && slopeAt (second) < 1.5f * single)
+        ++second;
+
+    ASSERT_LT (second, searchEnd) << "no second note within 40 ms of the first: they started together";
+    EXPECT_NEAR ((double) (second - first), apart, 0.001 * rate)
+        << "the notes sounded " << (second - first) * 1000.0 / rate << " ms apart instead of 10 ms";
+    std::printf ("JackDevice: notes %d frames apart in one period sounded %ld frames apart\n", apart, second - first);
 }

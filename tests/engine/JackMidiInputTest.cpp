@@ -1,4 +1,5 @@
 #include "engine/JackMidiInput.h"
+#include "support/JackTestClients.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +141,10 @@ TEST_F (JackMidiPort, PassesShortMessagesOnAsADeviceDoes)
     EXPECT_EQ (received[0].getVelocity(), 100);
     EXPECT_TRUE (received[1].isNoteOff());
 
-    // Stamped on the device clock, by which the engine places live MIDI in its blocks.
-    EXPECT_GE (received[0].getTimeStamp(), sent);
+    // Stamped on the device clock, by which the engine places live MIDI in its blocks:
+    // at its frame of the JACK period that carried it, which may have begun shortly
+    // before it was sent.
+    EXPECT_GE (received[0].getTimeStamp(), sent - 0.05);
     EXPECT_LT (received[0].getTimeStamp(), sent + 5.0);
 }
 
@@ -164,4 +167,23 @@ TEST_F (JackMidiPort, LosesNothingToASysExThatNeverEnds)
         passedOn.push_back (juce::String::toHexString (message.getRawData(), message.getRawDataSize()).toStdString());
 
     EXPECT_EQ (passedOn, (std::vector<std::string> { "90 3c 64", "80 3c 00", "b0 7b 00", "90 3e 64" }));
+}
+
+TEST_F (JackMidiPort, EventsOfOnePeriodAreStampedAtTheirOwnFrames)
+{
+    // Two notes a sequencer placed 10 ms apart (480 frames at 48 kHz) inside one period.
+    testrig::JackTestSequencer sequencer ("kav_test_sequencer");
+    ASSERT_TRUE (sequencer.isOpen());
+    const int later = juce::jmin (480, sequencer.periodFrames() - 1);
+    ASSERT_TRUE (sequencer.connect (sequencer.portName(), std::string (JackMidiInput::clientName) + ":" + JackMidiInput::portName));
+    juce::Thread::sleep (200);
+
+    ASSERT_TRUE (sequencer.playInOnePeriod ({ { 0, { 0x90, 60, 100 } }, { later, { 0x90, 64, 100 } } }));
+    const auto received = recorder.waitFor (2, 5000);
+    ASSERT_EQ (received.size(), 2u);
+    EXPECT_EQ (received[1].getNoteNumber(), 64);
+
+    const double apart = received[1].getTimeStamp() - received[0].getTimeStamp();
+    EXPECT_NEAR (apart, later / sequencer.sampleRate(), 0.001) << "stamped " << apart * 1000.0 << " ms apart";
+    std::printf ("JackMidiPort: events %d frames apart stamped %.4f ms apart\n", later, apart * 1000.0);
 }

@@ -133,3 +133,46 @@ TEST_F (ArrivalQueue, ArrivalsKeepTheirPlaceAndOrderInTheBlock)
     };
     EXPECT_EQ (placed, expected);
 }
+
+TEST_F (ArrivalQueue, ArrivalsStampedAheadWaitForTheBlockTheirTimeFallsIn)
+{
+    auto placedIn = [] (const juce::MidiBuffer& block)
+    {
+        std::vector<std::pair<int, juce::String>> placed;
+        for (const auto event : block)
+            placed.push_back ({ event.samplePosition, event.getMessage().getDescription() });
+        return placed;
+    };
+    auto samplesFromNow = [this] (double samples) { return now + samples / rate; };
+    const auto on = [] (int note) { return juce::MidiMessage::noteOn (1, note, (juce::uint8) 100); };
+
+    // A JACK period read half a frame after the block's clock: its frames 0 and 200 are
+    // still to come. The next block takes them at exactly those samples.
+    queue.add (stampedAt (on (60), samplesFromNow (0.5)));
+    queue.add (stampedAt (on (61), samplesFromNow (200.5)));
+    EXPECT_TRUE (placedIn (moveBlock()).empty());
+
+    now = samplesFromNow (blockSize);
+    EXPECT_EQ (placedIn (moveBlock()), (std::vector<std::pair<int, juce::String>> {
+        { 0, on (60).getDescription() }, { 200, on (61).getDescription() } }));
+
+    // What arrives behind a waiting message waits with it, in order; a stamp more than a
+    // block ahead is wrong and plays at once, at the end.
+    queue.add (stampedAt (on (62), samplesFromNow (-100)));
+    queue.add (stampedAt (on (63), samplesFromNow (10)));
+    queue.add (stampedAt (juce::MidiMessage::noteOff (1, 62), samplesFromNow (-50)));
+    queue.add (stampedAt (on (64), samplesFromNow (48000.0 * 10)));
+    EXPECT_EQ (placedIn (moveBlock()), (std::vector<std::pair<int, juce::String>> { { blockSize - 100, on (62).getDescription() } }));
+
+    now = samplesFromNow (blockSize);
+    EXPECT_EQ (placedIn (moveBlock()), (std::vector<std::pair<int, juce::String>> {
+        { 10, on (63).getDescription() },
+        { 10, juce::MidiMessage::noteOff (1, 62).getDescription() },
+        { blockSize - 1, on (64).getDescription() } }));
+
+    // A clock that stopped advancing holds nothing up for longer than two blocks.
+    queue.add (stampedAt (on (65), samplesFromNow (10)));
+    EXPECT_TRUE (placedIn (moveBlock()).empty());
+    EXPECT_TRUE (placedIn (moveBlock()).empty());
+    EXPECT_EQ (placedIn (moveBlock()), (std::vector<std::pair<int, juce::String>> { { blockSize - 1, on (65).getDescription() } }));
+}

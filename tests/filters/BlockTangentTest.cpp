@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -49,12 +50,48 @@ namespace
         }
         return "";
     }
+
+    constexpr const char* notThisLibrary =
+        "this C library's tanf is not the one BlockTangent replicates (glibc 2.36's): every path is tanf itself here, "
+        "and comparing it with itself proves nothing";
+}
+
+// Where the library's tanf is the one replicated, the replica must be in use (or the
+// proofs below would compare the library with itself), and nowhere else. The library
+// shows itself in one result that a correctly rounded tangent rounds the other way.
+TEST (BlockTangent, IsUsedExactlyWhereTheLibraryAnswersAsTheReplica)
+{
+    const volatile float telling = 0x1.943f34p-10f;   // volatile: the library's tanf, not the compiler's
+    const bool replicatedLibrary = bitsOf (libraryTangent (telling)) == bitsOf (0x1.943f48p-10f);
+
+    EXPECT_EQ (BlockTangent::isAvailable (BlockTangent::Path::scalar), replicatedLibrary);
+    EXPECT_EQ (BlockTangent::isAvailable (BlockTangent::Path::vector), replicatedLibrary);
+
+    if (! replicatedLibrary)
+    {
+        // Every way through is tanf's, whatever the argument.
+        const float arguments[] = { 0x1.943f34p-10f, 0.1f, 0.7f, 0x1.4ccd0cp+0f, 1.5f, 3.0f, -0.2f };
+        float tangents[std::size (arguments)];
+
+        for (const auto path : allPaths)
+        {
+            BlockTangent::computeWith (path, arguments, tangents, (int) std::size (arguments));
+
+            for (size_t i = 0; i < std::size (arguments); ++i)
+                EXPECT_TRUE (sameFloat (tangents[i], libraryTangent (arguments[i]))) << nameOf (path) << ": tan (" << arguments[i] << ")";
+        }
+
+        std::printf ("BlockTangent: the library's tanf is not the replicated one here; every path is the library's\n");
+    }
 }
 
 // Every float the filters can ask for (20 Hz at 384 kHz up to 0.49 of any rate), and
 // some margin: every path the processor has must give tanf's own result.
 TEST (BlockTangent, MatchesTheLibraryForEveryArgumentInTheProvenRange)
 {
+    if (! BlockTangent::isAvailable (BlockTangent::Path::scalar))
+        GTEST_SKIP() << notThisLibrary;
+
     constexpr int chunk = 4096;
     std::vector<float> arguments (chunk), expected (chunk), tangents (chunk);
 
@@ -111,6 +148,9 @@ TEST (BlockTangent, MatchesTheLibraryForEveryArgumentInTheProvenRange)
 // Outside the proven range the library answers, in the vector lanes and in the tail.
 TEST (BlockTangent, LeavesArgumentsOutsideTheRangeToTheLibrary)
 {
+    if (! BlockTangent::isAvailable (BlockTangent::Path::scalar))
+        GTEST_SKIP() << notThisLibrary;
+
     const float inf = std::numeric_limits<float>::infinity();
     const float arguments[] = {
         0.0f, -0.0f, 1.0e-45f, 1.0e-30f, 1.0e-5f, 0x1p-13f * 0.999f,   // below
@@ -144,6 +184,9 @@ TEST (BlockTangent, LeavesArgumentsOutsideTheRangeToTheLibrary)
 
 TEST (BlockTangent, WorksInPlace)
 {
+    if (! BlockTangent::isAvailable (BlockTangent::Path::scalar))
+        GTEST_SKIP() << notThisLibrary;
+
     std::vector<float> values { 0.1f, 0.5f, 0.9f, 1.3f, 1.5f, 0.01f, 0.7f };
     const std::vector<float> arguments = values;
     BlockTangent::compute (values.data(), values.data(), (int) values.size());

@@ -15,8 +15,9 @@ namespace testrig
 {
     constexpr double stkDefaultRate = 44100.0;
 
-    /** STK's rate is one process-wide value; whatever a test does to it, the next test
-        starts at STK's default again. */
+    /** STK's rate is one process-wide value, which the engine never reads or writes;
+        a test that sets it (to check STK's own classes, or that the engine ignores it)
+        leaves it at STK's default again for the next test. */
     struct StkRateRestorer
     {
         ~StkRateRestorer() { stk::Stk::setSampleRate (stkDefaultRate); }
@@ -137,7 +138,6 @@ namespace testrig
 
         int getPosition() const { return position; }
 
-        testrig::StkRateRestorer stkRateRestorer; // destroyed after the engine
         OfflineRenderer renderer;
         Audio& audio = renderer.getEngine();
         bool channelsDiffer = false;

@@ -5,9 +5,16 @@
 # change is meant to alter the sound, render, listen and record the new checksums:
 #   tools/golden/render-golden.sh build/tools/kav_render /tmp/golden
 #   (cd /tmp/golden && sha256sum *.wav) > tests/tools/golden-renders.sha256
+# The checksums hold only with the C library they were recorded with: with another,
+# sound_library_check (the second argument) says why, and this exits 77 (skipped).
 set -euo pipefail
 
 render="$1"
+check="${2:-}"
+if [ -n "$check" ] && ! reason=$("$check"); then
+    echo "skipped: $reason"
+    exit 77
+fi
 here="$(cd "$(dirname "$0")" && pwd)"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT

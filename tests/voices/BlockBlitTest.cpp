@@ -13,7 +13,8 @@
 // The band-limited saw and square render a stretch at a time with their sines worked
 // out together; STK's tick() one sample at a time is what they must give, bit for bit,
 // and the state they leave must be the one tick() leaves, or the next stretch (or the
-// next note after a frequency change) drifts apart.
+// next note after a frequency change) drifts apart. Tuned at a rate of their engine's,
+// they must take the state STK's setFrequency() gives at that rate.
 
 namespace
 {
@@ -109,7 +110,11 @@ namespace
             if (stretch % 97 == 96)
             {
                 frequencyIndex = (frequencyIndex + 1) % (int) std::size (frequencies);
-                stretched.setFrequency (frequencies[frequencyIndex]);
+                // The stretched one is tuned at the rate it is given, whatever STK's
+                // own; the ticked one at STK's own.
+                stk::Stk::setSampleRate (script.rate / 3.0);
+                stretched.setFrequency (frequencies[frequencyIndex], script.rate);
+                stk::Stk::setSampleRate (script.rate);
                 ticked.setFrequency (frequencies[frequencyIndex]);
             }
 

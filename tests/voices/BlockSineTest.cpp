@@ -262,6 +262,10 @@ namespace
     }
 
     const Quad halfPi = quadHalfPi();
+
+    constexpr const char* notThisLibrary =
+        "this C library's sin is not the build BlockSine replicates (glibc 2.36's FMA build): every path is sin itself "
+        "here, and comparing it with itself proves nothing";
 }
 
 // Where the library answers from its FMA build the replica must be in use (otherwise the
@@ -315,6 +319,9 @@ TEST (BlockSine, TableHoldsSineAndCosineOfEachStep)
 // its nearest doubles.
 TEST (BlockSine, MatchesTheLibraryAroundEveryBoundaryAndWhereEachFusionShows)
 {
+    if (! BlockSine::isAvailable (BlockSine::Path::scalar))
+        GTEST_SKIP() << notThisLibrary;
+
     std::vector<double> centres { 0.0, 0x1p-1074, 0x1p-1022, 0x1p-26, 0.126, 0.85546875, 2.426265, 0x1.368fdp+1,
                                   M_PI, 2.0 * M_PI, 105414350.0, BlockSine::highestExact };
 
@@ -355,6 +362,9 @@ TEST (BlockSine, MatchesTheLibraryAroundEveryBoundaryAndWhereEachFusionShows)
 // Random arguments in each region, spread evenly in value and evenly in bit pattern.
 TEST (BlockSine, MatchesTheLibraryOnRandomArgumentsInEveryRegion)
 {
+    if (! BlockSine::isAvailable (BlockSine::Path::scalar))
+        GTEST_SKIP() << notThisLibrary;
+
     const int perRegion = sampleSize (1000000);
     std::mt19937_64 random (20261216);
     Proof proof;
@@ -383,6 +393,9 @@ TEST (BlockSine, MatchesTheLibraryOnRandomArgumentsInEveryRegion)
 // The audio thread flushes denormals; other rounding modes must go to the library.
 TEST (BlockSine, MatchesTheLibraryOnTheGeneratorsArgumentsInEveryFloatingPointMode)
 {
+    if (! BlockSine::isAvailable (BlockSine::Path::scalar))
+        GTEST_SKIP() << notThisLibrary;
+
     const double savedRate = stk::Stk::sampleRate();
     std::vector<double> arguments;
 
@@ -423,6 +436,9 @@ TEST (BlockSine, MatchesTheLibraryOnTheGeneratorsArgumentsInEveryFloatingPointMo
 // Outside the proven range the library answers: in every lane, in the tail, in place.
 TEST (BlockSine, LeavesArgumentsOutsideTheRangeToTheLibrary)
 {
+    if (! BlockSine::isAvailable (BlockSine::Path::scalar))
+        GTEST_SKIP() << notThisLibrary;
+
     const double inf = std::numeric_limits<double>::infinity();
     const double arguments[] = {
         -0.0, -1.0e-300, -0x1p-30, -0.1, -0.5, -1.0, -2.0, -3.0, -1.0e6,              // negative
