@@ -11,10 +11,13 @@ import xml.etree.ElementTree as ET
 
 SUPERCLOCK_RATE = 282240000    # Ardour 7's superclock ticks per second
 LUA_SECONDS = 180
-# An export of these sessions takes 4 to 15 s on a busy two-core machine (up to 36 s
-# beside two other Ardour processes); one still running after this long waits in
-# Ardour's butler for good.
-EXPORT_SECONDS = 45
+EXPORT_SECONDS = 120
+# An export of these sessions takes 3 to 15 s on a busy two-core machine (up to 36 s
+# beside two other Ardour processes), and ardour7-export reports its progress every
+# second once it exports. One that has written nothing for this long waits in Ardour's
+# butler for good (every hang seen was there, before the first progress report).
+EXPORT_STALL_SECONDS = 20
+EXPORT_ATTEMPTS = 3
 
 
 class Ardour:
@@ -36,10 +39,11 @@ class Ardour:
         self.export_hangs = 0
         self.export_crashes = 0
 
-    def run(self, name, command, seconds, env=None):
+    def run(self, name, command, seconds, env=None, stall_seconds=None):
         """Runs command with its output in a numbered log; returns (exit status, or None
-        when it was still running after seconds and had to be killed, log path). A
-        process killed by a signal has status -signal."""
+        when it was still running after seconds, or had written nothing for
+        stall_seconds, and had to be killed; log path). A process ended by a signal has
+        status -signal."""
         log = os.path.join(self.out, "logs", f"{len(self.runs) + 1:02d}-{name}.log")
         os.makedirs(os.path.dirname(log), exist_ok=True)
         started = time.monotonic()
@@ -48,18 +52,33 @@ class Ardour:
             f.flush()
             process = subprocess.Popen(command, stdout=f, stderr=subprocess.STDOUT, env=env or self.env,
                                        stdin=subprocess.DEVNULL, start_new_session=True)
-            try:
-                status = process.wait(timeout=seconds)
-            except subprocess.TimeoutExpired:
-                f.write(f"\n*** still running after {seconds} s: its threads, then killed\n")
+            status = self.wait(process, log, seconds, stall_seconds)
+            if status is None:
+                f.write(f"\n*** {time.monotonic() - started:.0f} s and still running: its threads, then killed\n")
                 f.flush()
                 self.backtrace(process.pid, f)
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
-                status = None
         outcome = "killed" if status is None else f"exit {status}"
         self.runs.append((name, time.monotonic() - started, outcome))
         return status, log
+
+    @staticmethod
+    def wait(process, log, seconds, stall_seconds):
+        """The process's exit status, or None once it has run for seconds or its log has
+        not grown for stall_seconds."""
+        started = last_growth = time.monotonic()
+        size = 0
+        while True:
+            try:
+                return process.wait(timeout=0.25)
+            except subprocess.TimeoutExpired:
+                pass
+            now = time.monotonic()
+            if os.path.getsize(log) != size:
+                size, last_growth = os.path.getsize(log), now
+            if now - started > seconds or (stall_seconds and now - last_growth > stall_seconds):
+                return None
 
     @staticmethod
     def backtrace(pid, log):
@@ -91,27 +110,28 @@ class Ardour:
             raise RuntimeError(f"ardour7-lua {name} ended with {status}, see {log}")
 
     def export(self, folder, name, wav):
-        """The session's range exported as a 32-bit float WAV file. An export that hangs
-        is killed and tried once more."""
-        for attempt in (1, 2):
+        """The session's range exported as a 32-bit float WAV file. Ardour 7.3's exporter
+        now and then waits in its butler for good (in about one export in fifteen on a
+        busy machine, twice in a row seen once), or corrupts its heap and aborts as it
+        ends (about one in forty); both happen without this plug-in loaded too. Such an
+        export is tried again, up to EXPORT_ATTEMPTS times in all."""
+        for attempt in range(1, EXPORT_ATTEMPTS + 1):
             if os.path.exists(wav):
                 os.remove(wav)
             self.exports += 1
             status, log = self.run(f"export-{name}", ["ardour7-export", "-b", "float", "-o", wav, folder, name],
-                                   EXPORT_SECONDS)
+                                   EXPORT_SECONDS, stall_seconds=EXPORT_STALL_SECONDS)
+            if status == 0 and os.path.exists(wav):
+                return
             if status is None:
                 self.export_hangs += 1
                 print(f"  ardour7-export of {name} hung (attempt {attempt}), see {log}")
-                continue
-            if status != 0:
+            elif status < 0 or status >= 128:
                 self.export_crashes += 1
-                with open(log, errors="replace") as f:
-                    tail = f.read()[-300:]
-                raise RuntimeError(f"ardour7-export of {name} ended with {status}, see {log}: ...{tail}")
-            if not os.path.exists(wav):
-                raise RuntimeError(f"ardour7-export of {name} wrote no {wav}, see {log}")
-            return
-        raise RuntimeError(f"ardour7-export of {name} hung twice")
+                print(f"  ardour7-export of {name} was ended by a signal (attempt {attempt}), see {log}")
+            else:
+                raise RuntimeError(f"ardour7-export of {name} ended with {status}, see {log}")
+        raise RuntimeError(f"ardour7-export of {name} failed {EXPORT_ATTEMPTS} times")
 
 
 class SessionFile:

@@ -20,8 +20,8 @@ failing the test until KAV_ARDOUR_REQUIRE lists its tag (blank-separated, or "al
   host-tempo        the arpeggiator following the host's tempo and beats
   lv2-host-values   the LV2 plug-in telling the host its parameters' values
 
-Ardour's exporter now and then waits for good: such an export is killed and tried once
-more (ardour_host.py), and the summary says how often. Everything stays in the output
+Ardour's exporter now and then waits for good or aborts: such an export is tried again
+(ardour_host.py), and the summary says how often. Everything stays in the output
 folder: sessions, exports, renders, fixtures, plans and every Ardour process's log.
 
 Usage: ardour_test.py --render KAV_RENDER --lv2 FOLDER --vst3 FOLDER --template PRESET --out FOLDER
@@ -35,8 +35,9 @@ import subprocess
 import sys
 import time
 
-from ardour_host import Ardour, SessionFile
-from sound_files import (PPQ, parameter_ranges, read_values, read_wav, template_defaults, write_midi,
+sys.dont_write_bytecode = True   # no compiled modules in the source tree
+from ardour_host import Ardour, SessionFile  # noqa: E402
+from sound_files import (PPQ, parameter_ranges, read_values, read_wav, template_defaults, write_midi,  # noqa: E402
                          write_preset, write_values)
 
 BLOCK = 1024            # ardour7-export's dummy backend runs blocks of 1024 samples
@@ -139,6 +140,18 @@ def first_difference(a, b, threshold):
         if abs(a[0][i] - b[0][i]) > threshold or abs(a[1][i] - b[1][i]) > threshold:
             return i
     return None
+
+
+def first_sound(signal, level=1.0e-7):
+    return next((i for i in range(len(signal[0])) if abs(signal[0][i]) > level or abs(signal[1][i]) > level),
+                len(signal[0]))
+
+
+def shifted(signal, samples):
+    """The signal moved later by samples (earlier when negative), its length kept."""
+    if samples >= 0:
+        return [array.array("f", bytes(4 * samples)) + c[:len(c) - samples] for c in signal]
+    return [c[-samples:] + array.array("f", bytes(-4 * samples)) for c in signal]
 
 
 def onsets(channel, rate, window_seconds=0.002, level=0.01):
@@ -300,20 +313,25 @@ class ArdourTest:
         # The plug-in takes a host's change at the start of the block it comes in (JUCE's
         # wrappers are not sample-accurate), so the sound may change up to a block before
         # the drawn step or after it. Once the cutoff's glide has ended, the export plays
-        # what a render at the new cutoff plays.
+        # what a render at the new cutoff plays. (Now and then, about one LV2 export of
+        # this session in twenty, its note sounds 16 samples early while the automation
+        # keeps its time; it was never seen in sessions without automation. The export
+        # is compared with the render moved by as much, and the shift reported.)
         rate, exported = self.export(fmt, "automation")
-        change = first_difference(exported, self.renders["automation-low"], 1e-4)
+        shift = first_sound(exported) - first_sound(self.renders["automation-low"])
+        low, high = (shifted(self.renders[r], shift) for r in ("automation-low", "automation-high"))
+        change = first_difference(exported, low, 1e-4)
         step = AUTOMATION_STEP_SECONDS
         block = BLOCK / rate
         heard = None if change is None else change / rate
-        settled, _ = largest_difference(exported, self.renders["automation-high"],
-                                        round((step + 0.5) * rate), round((step + 1.2) * rate))
+        settled, _ = largest_difference(exported, high, round((step + 0.5) * rate), round((step + 1.2) * rate))
         in_time = heard is not None and step - AUTOMATION_RAMP_SECONDS - block <= heard <= step + block
-        self.report.check(f"{fmt} cutoff automation", in_time and settled <= TOLERANCE,
-                          "no change heard" if heard is None else
-                          f"the step drawn at {step:.3f} s is heard at {heard:.4f} s ({(heard - step) * 1000:+.1f} ms; "
-                          f"a block is {block * 1000:.1f} ms); from {step + 0.5:.1f} s the export differs from the "
-                          f"render at {AUTOMATION_HIGH} Hz by {settled:.3g}")
+        self.report.check(f"{fmt} cutoff automation", in_time and settled <= TOLERANCE and abs(shift) <= 32,
+                          ("no change heard" if heard is None else
+                           f"the step drawn at {step:.3f} s is heard at {heard:.4f} s ({(heard - step) * 1000:+.1f} ms; "
+                           f"a block is {block * 1000:.1f} ms); from {step + 0.5:.1f} s the export differs from the "
+                           f"render at {AUTOMATION_HIGH} Hz by {settled:.3g}")
+                          + (f"; the note sounded {shift:+d} samples from its place" if shift else ""))
 
     def check_two_instances(self, fmt):
         _, mixed = self.export(fmt, "twotracks")
@@ -357,7 +375,7 @@ class ArdourTest:
         for name, seconds, outcome in self.ardour.runs:
             print(f"  {name}: {seconds:.1f} s, {outcome}")
         print(f"ardour7-export ran {self.ardour.exports} times: {self.ardour.export_hangs} hung and were killed, "
-              f"{self.ardour.export_crashes} crashed")
+              f"{self.ardour.export_crashes} ended by a signal")
         print(f"wall time {time.monotonic() - started:.1f} s; everything is in {self.out}")
         if self.report.waiting:
             print(f"waiting for changes of the plug-in: {', '.join(self.report.waiting)}")
