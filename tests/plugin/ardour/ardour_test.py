@@ -37,7 +37,7 @@ import time
 
 sys.dont_write_bytecode = True   # no compiled modules in the source tree
 from ardour_host import Ardour, SessionFile  # noqa: E402
-from sound_files import (PPQ, parameter_ranges, read_values, read_wav, template_defaults, write_midi,  # noqa: E402
+from sound_files import (PPQ, read_ranges, read_values, read_wav, template_defaults, write_midi,  # noqa: E402
                          write_preset, write_values)
 
 BLOCK = 1024            # ardour7-export's dummy backend runs blocks of 1024 samples
@@ -197,11 +197,8 @@ class ArdourTest:
         self.report = Report(os.environ.get("KAV_ARDOUR_REQUIRE", "").split())
         self.ardour = Ardour(self.out, args.lv2, args.vst3)
         self.defaults = template_defaults(args.template)
-        self.ranges = parameter_ranges(os.path.join(args.lv2, "KAV_Radudireri.lv2"))
-        self.ranges_file = os.path.join(self.fixtures, "ranges.txt")
-        with open(self.ranges_file, "w") as f:
-            for name, (low, high) in sorted(self.ranges.items()):
-                f.write(f"{name} {low!r} {high!r}\n")
+        self.ranges_file = os.path.join(self.out, "ranges.txt")
+        self.ranges = {}
         for name, sound in SOUNDS.items():
             sound.write(self.fixtures, name, args.template)
         self.renders = {}
@@ -231,7 +228,9 @@ class ArdourTest:
     def build_sessions(self):
         """Every session of both formats from one Ardour process, then their regions and
         ranges: a session lasts as long as kav_render's output for its notes."""
-        plan = [f"ranges {self.ranges_file}"]
+        # The parameters' ranges as the host shows them, for the VST3 controls' values.
+        plan = [f"engine 48000 {BLOCK}", f"create {os.path.join(self.out, 'ranges')}",
+                f"describe {self.ranges_file}", "close", f"ranges {self.ranges_file}"]
         for fmt in FORMATS:
             for case, (rate, tempo, tracks) in SESSIONS.items():
                 plan += [f"engine {rate} {BLOCK}", f"create {self.folder(fmt, case)}"]
@@ -242,6 +241,7 @@ class ArdourTest:
                     plan.append(self.automation_command(rate))
                 plan += ["save", "close"]
         self.ardour.lua("create", plan)
+        self.ranges = read_ranges(self.ranges_file)
 
         for fmt in FORMATS:
             for case, (rate, tempo, tracks) in SESSIONS.items():
@@ -281,7 +281,7 @@ class ArdourTest:
     def reload(self):
         """Both formats' first session loaded by a new Ardour process, which notes the
         values its host shows and saves the session again."""
-        plan = [f"ranges {self.ranges_file}", f"engine 48000 {BLOCK}"]
+        plan = [f"engine 48000 {BLOCK}"]
         for fmt in FORMATS:
             plan += [f"load {self.folder(fmt, 'main48')}", f"show synth {self.shown_file(fmt)}", "save", "close"]
         self.ardour.lua("reload", plan)
@@ -292,14 +292,15 @@ class ArdourTest:
     def check_reload(self, fmt):
         shown = read_values(self.shown_file(fmt))
         wrong = []
-        for name, (low, high) in sorted(self.ranges.items()):
+        for name in sorted(self.defaults):
             expected = MAIN.values.get(name, self.defaults[name])
             if fmt == "VST3":   # a VST3 host shows values from 0 to 1 over the range
+                low, high = self.ranges[name]
                 expected = (expected - low) / (high - low)
             if name not in shown or abs(shown[name] - expected) > 1e-6 * max(1.0, abs(expected)):
                 wrong.append(f"{name} {shown.get(name)} for {expected:.6g}")
         self.report.check(f"{fmt} reload shows the values", not wrong,
-                          f"{len(self.ranges) - len(wrong)} of {len(self.ranges)} parameters show the saved value"
+                          f"{len(self.defaults) - len(wrong)} of {len(self.defaults)} parameters show the saved value"
                           + ("; " + ", ".join(wrong[:5]) + (", ..." if len(wrong) > 5 else "") if wrong else ""),
                           "lv2-host-values" if fmt == "LV2" else None)
 

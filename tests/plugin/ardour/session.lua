@@ -3,7 +3,9 @@
 -- a line, words separated by blanks:
 --
 --   engine RATE BLOCK            (re)start the backend at that sample rate and block size
---   ranges FILE                  the parameters' ranges, "name lower upper" lines
+--   describe FILE                adds an LV2 track named "ranges" and writes each of
+--                                its parameters' range, "name lower upper" lines
+--   ranges FILE                  reads such ranges, for the VST3 controls' values
 --   create DIR                   a new session at the engine's rate, named as its folder
 --   load DIR                     an existing session, named as its folder
 --   tempo BPM                    the session's tempo from its start (4/4)
@@ -49,6 +51,8 @@ local function read_values (path)
 end
 
 -- The plug-in's controls by parameter name, with whether they take normalised values.
+-- An LV2 parameter is a property (its control named after the property's URI) or a
+-- control port (named as the port); a VST3 parameter is a control from 0 to 1.
 local function controls_of (route)
 	local insert = route:nth_plugin (0)
 	if insert:isnil () then fail ("no plug-in on " .. route:name ()) end
@@ -64,15 +68,15 @@ local function controls_of (route)
 			local property = name:match (property_pattern)
 			if property then
 				found[property] = { control = control, normalised = false }
-			elseif is_vst3 and p:type () == ARDOUR.AutomationType.PluginAutomation then
-				found[name] = { control = control, normalised = true }
+			elseif p:type () == ARDOUR.AutomationType.PluginAutomation then
+				found[name] = { control = control, normalised = is_vst3 }
 			end
 		end
 	end
 	return found
 end
 
-local ranges = {}   -- parameter name -> { lower, upper } in plain values, from the plug-in's LV2 description
+local ranges = {}   -- parameter name -> { lower, upper } in plain values, as the LV2 plug-in's controls have them
 
 -- The value a control takes for a plain value: VST3 controls run from 0 to 1 over the range.
 local function control_value (entry, name, plain)
@@ -136,7 +140,7 @@ function commands.tempo (bpm)
 	Temporal.TempoMap.update (map)
 end
 
-function commands.track (name, format, values_file)
+local function add_track (name, format)
 	local info
 	if format == "LV2" then
 		info = ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2)
@@ -152,13 +156,26 @@ function commands.track (name, format, values_file)
 	                                       true, info, nil, nil, 1, name,
 	                                       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	if tracks:size () ~= 1 then fail ("cannot add track " .. name) end
+	return route_named (name)
+end
 
-	local controls = controls_of (route_named (name))
+function commands.track (name, format, values_file)
+	local controls = controls_of (add_track (name, format))
 	for parameter, plain in pairs (read_values (values_file)) do
 		local entry = controls[parameter] or fail ("the host shows no parameter " .. parameter)
 		entry.control:set_value (control_value (entry, parameter, plain), PBD.GroupControlDisposition.NoGroup)
 	end
 	let_engine_run ()
+end
+
+-- Writes each LV2 control's range, "name lower upper" lines, from a track added for it.
+function commands.describe (path)
+	local controls = controls_of (add_track ("ranges", "LV2"))
+	local f = io.open (path, "w") or fail ("cannot write " .. path)
+	for name, entry in pairs (controls) do
+		f:write (string.format ("%s %.9g %.9g\n", name, entry.control:lower (), entry.control:upper ()))
+	end
+	f:close ()
 end
 
 function commands.automate (track, parameter, ...)

@@ -1,5 +1,5 @@
 """The files the test in Ardour reads and writes besides the sessions: WAV files, type-0
-MIDI files, presets from the template, and value lists for session.lua."""
+MIDI files, presets from the template, and value and range lists for session.lua."""
 
 import array
 import re
@@ -110,14 +110,12 @@ def format_value(value):
     return str(value) if isinstance(value, int) else repr(float(value))
 
 
-def parameter_ranges(lv2_bundle):
-    """Each parameter's range as the LV2 bundle describes it: name -> (lower, upper)."""
-    with open(f"{lv2_bundle}/dsp.ttl", encoding="utf-8") as f:
-        text = f.read()
+def read_ranges(path):
+    """"name lower upper" lines, as session.lua's describe command writes them."""
     ranges = {}
-    for name, block in re.findall(r"^plug:(\w+)\n(.*?)\.\n", text, re.M | re.S):
-        low = re.search(r"lv2:minimum (\S+)\s", block)
-        high = re.search(r"lv2:maximum (\S+)\s", block)
-        if low and high:
-            ranges[name] = (float(low.group(1)), float(high.group(1)))
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            words = line.split()
+            if len(words) == 3:
+                ranges[words[0]] = (float(words[1]), float(words[2]))
     return ranges
