@@ -19,13 +19,12 @@
 --   save                         the session's state
 --   close                        the session
 --
--- LV2 parameters are the plug-in's properties (their controls are named after the
--- property's URI), VST3 parameters plain controls from 0 to 1; either is found by the
--- parameter's name. Anything unexpected ends the run with an error and a non-zero
--- exit status.
+-- Parameters are found by their names: an LV2 parameter is a property (its control is
+-- named after the property's URI) or a control port, a VST3 parameter a control from 0
+-- to 1. Anything unexpected ends the run with an error and a non-zero exit status.
 
 local uri = "http://kav-radudireri.example/plugins/KAV_Radudireri"
-local vst3_uid = "ABCDEF019182FAEB4B6176734B765264"
+local vst3_uid = "ABCDEF019182FAEB4B6176734B765264"   -- the VST3 class id, from the plug-in's codes
 local property_pattern = "^property%-" .. uri:gsub ("%p", "%%%0") .. ":(.+)$"
 
 local function fail (message)
