@@ -128,7 +128,8 @@ class Ardour:
                 print(f"  ardour7-export of {name} hung (attempt {attempt}), see {log}")
             elif status < 0 or status >= 128:
                 self.export_crashes += 1
-                print(f"  ardour7-export of {name} was ended by a signal (attempt {attempt}), see {log}")
+                print(f"  ardour7-export of {name} was ended by signal {abs(status) % 128} (attempt {attempt}), "
+                      f"see {log}")
             else:
                 raise RuntimeError(f"ardour7-export of {name} ended with {status}, see {log}")
         raise RuntimeError(f"ardour7-export of {name} failed {EXPORT_ATTEMPTS} times")
