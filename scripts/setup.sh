@@ -9,7 +9,7 @@ packages=(
     libjack-jackd2-dev libexpat1-dev librtmidi-dev
     clang-14 libclang-rt-14-dev
     fonts-dejavu-core xvfb xauth xdotool twm xfonts-base x11-utils x11-xserver-utils imagemagick jackd2 valgrind
-    lv2-dev lilv-utils jalv
+    lv2-dev lilv-utils jalv ardour python3
 )
 
 missing=()
