@@ -16,8 +16,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KAV_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "sound")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "polyphonic software synthesizer with an arpeggiator
-KAV_Radudireri is a stand-alone software synthesizer for the Linux desktop:
+# CPack puts the summary above this as the synopsis line.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "KAV_Radudireri is a stand-alone software synthesizer for the Linux desktop:
 three oscillator strips (sine, square, saw or noise), amplitude and filter
 envelopes, low-, high- and band-pass filters, an eight-step arpeggiator and
 sixteen presets. It plays MIDI from ALSA and JACK inputs and from the computer

@@ -53,17 +53,28 @@ installed_before="$(listing)"
 show_and_close()
 {
     local name="$1"; shift
+    # The pointer out of the way: a control under it is drawn lit.
+    xdotool mousemove 0 0
     (cd "$home" && exec env HOME="$home" XDG_DATA_HOME="$data" "$@") >"$work/log" 2>&1 &
     pid=$!
-    local window=""
-    for _ in $(seq 1 300); do
-        window=$(xdotool search --onlyvisible --pid "$pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
+    local window="" picture="$KAV_ARTIFACTS/$name.png" size="" shown=""
+    find_window() { xdotool search --onlyvisible --pid "$pid" --name '^KAV_Radudireri$' 2>/dev/null | head -n 1; }
+    has_window() { [ -n "$(find_window)" ]; }
+    wait_until 30 has_window
+    window=$(find_window)
     [ -n "$window" ] || fail "$name: no window titled KAV_Radudireri"
-    sleep 1   # the panel's first paint
-    import -window "$window" "$KAV_ARTIFACTS/$name.png"
+    # The framework may replace its first native window at start: the picture is taken
+    # of the window there is after the panel's first paint, and again until it has
+    # that window's size.
+    for _ in $(seq 1 10); do
+        sleep 1
+        window=$(find_window)
+        size=$(xdotool getwindowgeometry "$window" 2>/dev/null | sed -n 's/ *Geometry: //p')
+        import -window "$window" "$picture" 2>/dev/null || continue
+        shown=$(identify -format '%wx%h' "$picture")
+        [ -n "$size" ] && [ "$shown" = "$size" ] && break
+    done
+    [ "$shown" = "$size" ] || fail "$name: a picture of the window is $shown, the window $size"
     for tick in $(seq 1 200); do
         # A close request sent while the window is being mapped can be lost: ask again.
         [ $((tick % 20)) -eq 1 ] && "$KAV_CLOSE_WINDOW" "$window" >/dev/null 2>&1
@@ -103,7 +114,7 @@ if [ "${KAV_EXPECT_PLUGINS:-0}" = "1" ]; then
     # Whole outputs read first: grep -q leaving early would break the pipe.
     found="$(LV2_PATH="$root/lib/lv2" lv2ls)"
     grep -qxF "$uri" <<<"$found" || fail "lv2ls does not find $uri in lib/lv2: $found"
-    vst3="$root/lib/vst3/KAV_Radudireri.vst3/Contents/x86_64-linux/KAV_Radudireri.so"
+    vst3="$(echo "$root"/lib/vst3/KAV_Radudireri.vst3/Contents/*-linux/KAV_Radudireri.so)"
     symbols="$(nm -D --defined-only "$vst3" 2>/dev/null)"
     grep -qw GetPluginFactory <<<"$symbols" || fail "$vst3 exports no GetPluginFactory"
 fi
