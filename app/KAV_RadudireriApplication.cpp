@@ -17,7 +17,7 @@ KAV_RadudireriApplication::~KAV_RadudireriApplication()
 }
 
 const juce::String KAV_RadudireriApplication::getApplicationName()    { return "KAV_Radudireri"; }
-const juce::String KAV_RadudireriApplication::getApplicationVersion() { return "1.0.0"; }
+const juce::String KAV_RadudireriApplication::getApplicationVersion() { return JUCE_APPLICATION_VERSION_STRING; }
 bool KAV_RadudireriApplication::moreThanOneInstanceAllowed()          { return true; }
 
 void KAV_RadudireriApplication::initialise (const juce::String&)

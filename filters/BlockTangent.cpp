@@ -5,6 +5,8 @@
 
 // Every constant, precision and operation order below is the C library's; the
 // exhaustive test is what holds them to it, so change nothing here without running it.
+// They come from the GNU C Library 2.36 (the reduction from s_sincosf.h, Copyright (C)
+// 2018-2022 Free Software Foundation, Inc., LGPL-2.1-or-later); THIRD-PARTY.md says more.
 namespace
 {
     // The quadrant reduction: 2/pi scaled by 2^24 (the quadrant lands in bits 24..31 of
@@ -12,7 +14,16 @@ namespace
     constexpr double twoOverPiScaled = 0x1.45f306dc9c883p+23;
     constexpr double halfPi = 0x1.921fb54442d18p+0;
 
-    // The kernel: pi/4 in two parts and the odd polynomial's coefficients.
+    // The kernel: pi/4 in two parts and the odd polynomial's coefficients, from the C
+    // library's k_tanf.c (Sun's fdlibm, converted to float by Ian Lance Taylor, Cygnus
+    // Support), whose notice goes with them:
+    //
+    //     Copyright (C) 1993 by Sun Microsystems, Inc. All rights reserved.
+    //
+    //     Developed at SunPro, a Sun Microsystems, Inc. business.
+    //     Permission to use, copy, modify, and distribute this
+    //     software is freely granted, provided that this notice
+    //     is preserved.
     constexpr float quarterPi = 0x1.921fb4p-1f;
     constexpr float quarterPiTail = 0x1.4442d0p-25f;
     constexpr float t0 = 0x1.555556p-2f,  t1 = 0x1.111112p-3f,  t2 = 0x1.ba1ba2p-5f,

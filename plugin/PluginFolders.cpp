@@ -1,6 +1,6 @@
 #include "PluginFolders.h"
 
-#include <cstdlib>
+#include "presets/ProgramFolders.h"
 
 juce::File PluginFolders::bundleResources()
 {
@@ -15,34 +15,10 @@ juce::File PluginFolders::bundleResources()
 
 juce::File PluginFolders::presetFolder()
 {
-    // The XDG rule: a relative path in the variable is to be ignored.
-    const char* dataHome = std::getenv ("XDG_DATA_HOME");
-    const juce::String path = dataHome != nullptr ? juce::String::fromUTF8 (dataHome) : juce::String();
-
-    const auto base = juce::File::isAbsolutePath (path)
-                          ? juce::File (path)
-                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
-
-    return base.getChildFile ("KAV_Radudireri").getChildFile ("presets");
+    return ProgramFolders::userPresetFolder();
 }
 
 juce::File PluginFolders::preparePresetFolder()
 {
-    const auto folder = presetFolder();
-    folder.createDirectory();
-
-    const auto target = folder.getChildFile ("zeroPreset.xml");
-
-    if (! target.existsAsFile())
-    {
-        // Beside the final name first, then moved: another instance starting at the same
-        // moment never reads half a template.
-        const auto source = bundleResources().getChildFile ("zeroPreset.xml");
-        const auto partial = folder.getNonexistentChildFile (".zeroPreset", ".partial", false);
-
-        if (source.copyFileTo (partial) && ! partial.moveFileTo (target))
-            partial.deleteFile();
-    }
-
-    return folder;
+    return ProgramFolders::preparePresetFolder (presetFolder(), bundleResources().getChildFile (ProgramFolders::templateFileName));
 }

@@ -12,7 +12,8 @@ public:
     /** "Resources" in the bundle of the library this code runs in. */
     static juce::File bundleResources();
 
-    /** $XDG_DATA_HOME/KAV_Radudireri/presets, with ~/.local/share for an unset or
+    /** The stand-alone program's folder when installed (ProgramFolders::userPresetFolder):
+        $XDG_DATA_HOME/KAV_Radudireri/presets, with ~/.local/share for an unset or
         relative XDG_DATA_HOME. */
     static juce::File presetFolder();
 

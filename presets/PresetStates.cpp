@@ -2,6 +2,7 @@
 
 #include "PresetFileWriter.h"
 #include "PresetPath.h"
+#include "ProgramFolders.h"
 
 namespace
 {
@@ -48,19 +49,15 @@ PresetStates::PresetStates (Audio& a, const juce::File& folder)
     load();
 }
 
-juce::File PresetStates::getPresetFolderFor (const juce::File& applicationFile)
-{
-    auto folder = applicationFile;
-
-    for (int level = 0; level < 5; ++level)
-        folder = folder.getParentDirectory();
-
-    return folder.getChildFile ("resourcesFolder");
-}
-
 juce::File PresetStates::getAppPresetFolder()
 {
-    return getPresetFolderFor (juce::File::getSpecialLocation (juce::File::currentApplicationFile));
+    const auto layout = ProgramFolders::ofRunningProgram();
+
+    // An installed program's folder is the user's: it gets the template on first use.
+    if (layout.installed)
+        return ProgramFolders::preparePresetFolder (layout.presets, layout.presetTemplate);
+
+    return layout.presets;
 }
 
 void PresetStates::load()

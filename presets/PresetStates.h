@@ -27,11 +27,10 @@ public:
 
     static bool isPresetIndex (int index) { return index >= 0 && index < numPresets; }
 
-    /** The app's store: the folder "resourcesFolder" in the fifth ancestor folder of
-        the application file. Creates the folder when missing, removes the temporary
-        files of saves that were killed half-way, and loads everything. A folder that is
-        a file or a link leading nowhere, or cannot be created, is left alone and named
-        in the load problems. */
+    /** The app's store, in getAppPresetFolder(). Creates the folder when missing,
+        removes the temporary files of saves that were killed half-way, and loads
+        everything. A folder that is a file or a link leading nowhere, or cannot be
+        created, is left alone and named in the load problems. */
     explicit PresetStates (Audio& audio);
 
     /** A store on the given folder, otherwise as above. */
@@ -83,11 +82,10 @@ public:
     /** A deep copy of the current preset; an invalid tree while there is none. */
     juce::ValueTree getCurrentPreset() const;
 
-    /** Where the app keeps its presets: the folder "resourcesFolder" in the fifth
-        ancestor folder of the application file (the bundle, or the executable). */
-    static juce::File getPresetFolderFor (const juce::File& applicationFile);
-
-    /** The running application's preset folder: getPresetFolderFor its own file. */
+    /** Where the running program keeps its presets (see ProgramFolders): run from the
+        staged tree, the folder "resourcesFolder" in the fifth ancestor folder of the
+        executable; installed, the user's data folder, which is made and given the
+        installed template when it has none. */
     static juce::File getAppPresetFolder();
 
 private:

@@ -10,6 +10,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     fonts-dejavu-core xvfb xauth xdotool twm xfonts-base x11-utils x11-xserver-utils imagemagick jackd2 valgrind
     lv2-dev lilv-utils jalv ardour python3
+    lintian desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file man-db
 )
 
 missing=()

@@ -35,9 +35,9 @@ int main (int argc, char* argv[])
         return 2;
     }
 
-    if (options.helpRequested)
+    if (options.helpRequested || options.versionRequested)
     {
-        std::cout << RenderOptions::usage();
+        std::cout << (options.helpRequested ? RenderOptions::usage() : RenderOptions::version());
         return 0;
     }
 

@@ -45,6 +45,12 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
             return juce::Result::ok();
         }
 
+        if (name == "--version")
+        {
+            options.versionRequested = true;
+            return juce::Result::ok();
+        }
+
         if (! name.startsWith ("--"))
             return juce::Result::fail ("unexpected argument " + name.quoted() + " (options start with --)");
 
@@ -122,5 +128,12 @@ juce::String RenderOptions::usage()
            "  --rate    sample rate in Hz, 8000..384000 (default 44100)\n"
            "  --block   audio block size in samples, 16..8192 (default 512)\n"
            "  --tail    seconds rendered after the last MIDI event, 0..3600 (default 2)\n"
-           "  --max-length  longest render in seconds, tail included; a longer one is refused (default 7200)\n";
+           "  --max-length  longest render in seconds, tail included; a longer one is refused (default 7200)\n"
+           "  --version print the version and exit\n"
+           "  -h, --help  print this help and exit\n";
+}
+
+juce::String RenderOptions::version()
+{
+    return juce::String ("kav_render (KAV_Radudireri) ") + JUCE_APPLICATION_VERSION_STRING + "\n";
 }

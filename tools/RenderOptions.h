@@ -18,6 +18,7 @@ public:
     static juce::Result parse (const juce::StringArray& arguments, RenderOptions& options);
 
     static juce::String usage();
+    static juce::String version();
 
     juce::File midiFile;
     juce::File outputFile;
@@ -28,6 +29,7 @@ public:
     double tailSeconds = 2.0;
     double maxLengthSeconds = defaultMaxLengthSeconds;   ///< a longer render is refused before it starts
     bool helpRequested = false;
+    bool versionRequested = false;
 
     bool hasPreset() const { return presetFile != juce::File(); }
     bool hasProgramFolder() const { return programFolder != juce::File(); }

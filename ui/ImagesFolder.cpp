@@ -1,5 +1,7 @@
 #include "ImagesFolder.h"
 
+#include "presets/ProgramFolders.h"
+
 namespace
 {
     juce::File& chosenFolder()
@@ -19,10 +21,7 @@ juce::File ImagesFolder::get()
     if (chosenFolder() != juce::File())
         return chosenFolder();
 
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-               .getParentDirectory()
-               .getParentDirectory()
-               .getChildFile ("images");
+    return ProgramFolders::ofRunningProgram().images;
 }
 
 juce::Image ImagesFolder::load (const juce::String& fileName)

@@ -2,9 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Where the panel's pictures live: the folder "images" two levels above the running
-    executable (beside the build folder in the staged tree, and directly inside
-    Contents in a macOS bundle, whose executable sits in Contents/MacOS). */
+/** Where the panel's pictures live: the program's images folder (see ProgramFolders:
+    "images" two levels above the executable in the staged tree, the installed data
+    folder's "images" once installed), or the folder a plug-in names. */
 class ImagesFolder
 {
 public:

@@ -8,6 +8,11 @@
  #include <immintrin.h>
 #endif
 
+// The algorithm, its constants and the table come from the GNU C Library 2.36: the IBM
+// Accurate Mathematical Library, written by International Business Machines Corp.,
+// Copyright (C) 2001-2022 Free Software Foundation, Inc., under the GNU Lesser General
+// Public License 2.1 or later (see THIRD-PARTY.md).
+//
 // Every constant, precision, operation order and fused multiply-add below is the C
 // library's FMA build; the test is what holds them to it, so change nothing here without
 // running it. This file is compiled with -ffp-contract=off (CMakeLists.txt): a

@@ -475,13 +475,6 @@ TEST_F (PresetStatesTest, WithoutTemplateNothingIsCreatedAndAWriteLeavesAnEmptyF
     EXPECT_EQ (numPresetFiles(), 2);
 }
 
-TEST (PresetFolder, IsResourcesFolderInTheFifthAncestorOfTheApplication)
-{
-    // The layout of the build's runnable tree.
-    const juce::File app ("/opt/stage/KAV_Radudireri/Builds/Linux/build/KAV_Radudireri");
-    EXPECT_EQ (PresetStates::getPresetFolderFor (app).getFullPathName(), "/opt/stage/resourcesFolder");
-}
-
 TEST_F (PresetStatesTest, TheFolderIsCreatedWhenMissing)
 {
     const auto nested = temp.folder.getChildFile ("a/b/resourcesFolder");

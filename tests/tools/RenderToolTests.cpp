@@ -376,6 +376,28 @@ TEST_F (RenderToolTest, SameInputGivesIdenticalFiles)
     }
 }
 
+TEST_F (RenderToolTest, HelpAndVersionAnswerWithStatusZeroAndRenderNothing)
+{
+    const auto out = folder.getChildFile ("not-written.wav");
+
+    struct Case { juce::StringArray arguments; const char* startsWith; };
+    const Case cases[] = {
+        { { "--help" }, "usage: kav_render --midi" },
+        { { "-h" }, "usage: kav_render --midi" },
+        { { "--version" }, "kav_render (KAV_Radudireri) " JUCE_APPLICATION_VERSION_STRING "\n" },
+        { { "--midi", songFile.getFullPathName(), "--out", out.getFullPathName(), "--version" }, "kav_render (KAV_Radudireri) " },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" ").toStdString());
+        const auto run = runRender (c.arguments);
+        EXPECT_EQ (run.exitCode, 0);
+        EXPECT_TRUE (run.output.startsWith (c.startsWith)) << run.output;
+        EXPECT_FALSE (out.exists());
+    }
+}
+
 //==============================================================================
 TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
 {
