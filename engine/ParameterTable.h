@@ -67,6 +67,14 @@ namespace ParameterIds
                    "the two one-block requests are the last bools, after every stored one");
 }
 
+/** The group of a preset file that holds the stored values of each kind. */
+namespace PresetGroups
+{
+    inline constexpr const char* floats = "FLOATS";
+    inline constexpr const char* ints = "INTS";
+    inline constexpr const char* bools = "BOOLS";
+}
+
 /** One row of the parameter table: what a record of that kind is made from. The bounds
     are the ranges of the controls that show the parameters (the swing knob shows only
     0..100 of the engine's -100..100); the engine holds every value it is sent to them. */

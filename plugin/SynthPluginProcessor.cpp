@@ -4,8 +4,7 @@
 #include "PluginState.h"
 #include "SynthPluginEditor.h"
 #include "engine/ParameterTable.h"
-#include "presets/PresetFile.h"
-#include "presets/PresetValue.h"
+#include "presets/PresetReader.h"
 
 namespace
 {
@@ -128,28 +127,23 @@ void SynthPluginProcessor::reinstallWaveshapes()
 //==============================================================================
 void SynthPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData = PluginState::write ([this] (int parameterId) { return soundValue (HostParameters::slotOf (parameterId)); });
+    StoredParameterValues values;
+
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+        values.set (HostParameters::idOf (slot), soundValue (slot));
+
+    destData = PluginState::write (values);
 }
 
 void SynthPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto preset = PluginState::read (data, sizeInBytes);
+    const auto values = PluginState::read (data, sizeInBytes);
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
-    {
-        const int id = HostParameters::idOf (slot);
-        const auto kind = HostParameters::kindOf (slot);
-        const auto group = preset.getChildWithName (kind == floatKind ? "FLOATS" : kind == integerKind ? "INTS" : "BOOLS");
-        const auto& stored = group[juce::Identifier (HostParameters::nameOf (slot))];
+        restoredValues[(size_t) slot] = values.valueOf (HostParameters::idOf (slot));
 
-        restoredValues[(size_t) slot] = kind == floatKind   ? PresetValue::floatToSend (id, stored)
-                                      : kind == integerKind ? (float) PresetValue::intToSend (id, stored)
-                                                            : (PresetValue::boolToSend (id, stored) ? 1.0f : 0.0f);
-    }
-
-    // Exactly as selecting a preset on the panel, or kav_render's --preset, applies it.
-    PresetFile::sendPreset (engine, preset, PluginState::floatNames(), PluginState::intNames(), PluginState::boolNames());
-    PresetFile::installWaveshapes (engine, preset, PluginState::intNames());
+    // Exactly as kav_render applies its --preset.
+    PresetReader::apply (engine, values);
     restoresSent.fetch_add (1, std::memory_order_acq_rel);
 
     // The host sees the restored sound at once. The audio thread takes these values

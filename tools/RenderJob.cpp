@@ -3,8 +3,8 @@
 #include "MidiTimeline.h"
 #include "OfflineRenderer.h"
 #include "OutputTarget.h"
-#include "PresetLoader.h"
 #include "WavOutputFile.h"
+#include "presets/PresetReader.h"
 #include "presets/PresetStates.h"
 
 #include <cmath>
@@ -58,11 +58,11 @@ juce::Result RenderJob::run()
     if (loaded.failed())
         return failWith (options.midiFile, loaded.getErrorMessage());
 
-    juce::ValueTree preset;
+    StoredParameterValues preset;
 
     if (options.hasPreset())
     {
-        const auto read = PresetLoader::read (options.presetFile, preset);
+        const auto read = readWholePreset (options.presetFile, preset);
 
         if (read.failed())
             return failWith (options.presetFile, read.getErrorMessage());
@@ -91,7 +91,7 @@ juce::Result RenderJob::run()
     if (onUnfinishedFile != nullptr)
         onUnfinishedFile (output.getTemporaryFile());
 
-    auto result = renderInto (output, timeline, preset, totalSamples);
+    auto result = renderInto (output, timeline, options.hasPreset() ? &preset : nullptr, totalSamples);
     output.discard();
 
     if (onUnfinishedFile != nullptr)
@@ -103,7 +103,7 @@ juce::Result RenderJob::run()
     return result;
 }
 
-juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
+juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const StoredParameterValues* preset,
                                     juce::int64 totalSamples)
 {
     const double sampleRate = options.sampleRate;
@@ -114,8 +114,8 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
 
     OfflineRenderer renderer (sampleRate, options.blockSize);
 
-    if (preset.isValid())
-        PresetLoader::apply (renderer.getEngine(), preset);
+    if (preset != nullptr)
+        PresetReader::apply (renderer.getEngine(), *preset);
 
     juce::MidiBuffer blockMidi;
     blockMidi.ensureSize (midiBlockBytes);
@@ -164,13 +164,33 @@ juce::Result RenderJob::applyRequestedProgram (Audio& engine)
         return juce::Result::ok();
 
     const auto file = options.programFolder.getChildFile (PresetStates::presetFileName (program));
-    juce::ValueTree preset;
-    const auto read = PresetLoader::read (file, preset);
+    StoredParameterValues preset;
+    const auto read = readWholePreset (file, preset);
 
     if (read.failed())
         return failWith (file, "program change " + juce::String (program) + ": " + read.getErrorMessage());
 
-    PresetLoader::apply (engine, preset);
+    PresetReader::apply (engine, preset);
+    return juce::Result::ok();
+}
+
+juce::Result RenderJob::readWholePreset (const juce::File& file, StoredParameterValues& values)
+{
+    juce::ValueTree preset;
+
+    if (const auto read = PresetReader::read (file, preset); read.failed())
+        return read;
+
+    // The program plays a default for a value that is missing or no number, and says so
+    // in a message box; a render has no one to tell before the file is written, and a
+    // file made with values nobody chose would pass for the one asked for. So it stops,
+    // naming them all.
+    const auto reading = PresetReader::readValues (preset);
+
+    if (! reading.isWhole())
+        return juce::Result::fail ("malformed preset: " + reading.defaulted.joinIntoString (", "));
+
+    values = reading.values;
     return juce::Result::ok();
 }
 

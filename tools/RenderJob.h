@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "engine/StoredParameterValues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -46,10 +47,11 @@ public:
 private:
     bool stopRequested() const { return shouldStop != nullptr && shouldStop(); }
     juce::Result interrupted() const;
-    juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
+    juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const StoredParameterValues* preset,
                              juce::int64 totalSamples);
     juce::Result applyRequestedProgram (Audio& engine);
     static juce::Result failWith (const juce::File& file, const juce::String& reason);
+    static juce::Result readWholePreset (const juce::File& file, StoredParameterValues& values);
 
     const RenderOptions options;
     Summary summary;

@@ -217,7 +217,13 @@ void PresetSection::tellLoadProblemsOnceRunning()
 
 void PresetSection::tellLoadProblems()
 {
-    showProblem ("Presets not read", describeLoadProblems (presetStates.getLoadProblems(), presetStates.getPresetFolder()));
+    // The title says what happened: files not read (their presets start as the default
+    // preset), files read with defaults for some values, or both.
+    const auto title = ! presetStates.hasDefaultedValues() ? "Presets not read"
+                     : presetStates.hasUnreadFiles()       ? "Presets not read in full"
+                                                           : "Presets read with defaults";
+
+    showProblem (title, describeLoadProblems (presetStates.getLoadProblems(), presetStates.getPresetFolder()));
 }
 
 juce::String PresetSection::describeLoadProblems (const juce::StringArray& problems, const juce::File& presetFolder)

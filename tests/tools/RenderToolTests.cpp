@@ -2,8 +2,8 @@
 // made here and checks the WAV files it writes, or the error it gives.
 
 #include "SmfBytes.h"
-#include "TemplatePresetText.h"
 #include "support/FrequencyMeasure.h"
+#include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
 #include "support/SignalChecks.h"
 
@@ -179,10 +179,10 @@ namespace
         writeMidiFile (file, { tempo, first, second });
     }
 
-    /** The template preset with some values changed (or, given a void value, removed). */
+    /** The default preset with some values changed (or, given a void value, removed). */
     void writePreset (const juce::File& file, const std::vector<std::pair<juce::String, juce::var>>& changes)
     {
-        auto preset = juce::XmlDocument::parse (juce::String::fromUTF8 (templatePresetText));
+        auto preset = juce::parseXML (testrig::defaultPresetText());
         ASSERT_NE (preset, nullptr);
 
         for (const auto& [name, value] : changes)
@@ -353,6 +353,8 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     writePreset (exponent, { { "arpeggiatorBPM", "1e9" } });
     const auto brokenLines = folder.getChildFile ("lines.xml");
     writePreset (brokenLines, { { "filterQ", "lo\nud\tly" } });
+    const auto noLevel = folder.getChildFile ("no-level.xml");
+    writePreset (noLevel, { { "masterLevel", juce::var() }, { "filterQ", "loud" } });
     const auto longValue = folder.getChildFile ("long.xml");
     writePreset (longValue, { { "filterQ", juce::String::repeatedString ("ab", 3000) } });
 
@@ -401,11 +403,13 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "missing preset",      { "--midi", song, "--out", outPath, "--preset", missingPreset.getFullPathName() }, missingPreset.getFullPathName() + ": no such file" },
         { "preset not XML",      { "--midi", song, "--out", outPath, "--preset", textFile.getFullPathName() }, textFile.getFullPathName() + ": not a preset file" },
         { "preset lacks a group",{ "--midi", song, "--out", outPath, "--preset", noGroup.getFullPathName() }, noGroup.getFullPathName() + ": malformed preset: no FLOATS group" },
-        { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: FLOATS has no aDecay" },
-        { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ is \"loud\", not a number" },
-        { "preset int exponent", { "--midi", song, "--out", outPath, "--preset", exponent.getFullPathName() }, exponent.getFullPathName() + ": malformed preset: arpeggiatorBPM is \"1e9\", not a whole number" },
-        { "preset value in lines", { "--midi", song, "--out", outPath, "--preset", brokenLines.getFullPathName() }, brokenLines.getFullPathName() + ": malformed preset: filterQ is \"lo\\nud\\tly\", not a number" },
-        { "preset value too long", { "--midi", song, "--out", outPath, "--preset", longValue.getFullPathName() }, longValue.getFullPathName() + ": malformed preset: filterQ is \"" + juce::String::repeatedString ("ab", 20) + "\"... (5960 more characters), not a number" },
+        { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: aDecay (missing)" },
+        { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ=\"loud\" (not a number)" },
+        { "preset int exponent", { "--midi", song, "--out", outPath, "--preset", exponent.getFullPathName() }, exponent.getFullPathName() + ": malformed preset: arpeggiatorBPM=\"1e9\" (not a whole number)" },
+        { "preset value in lines", { "--midi", song, "--out", outPath, "--preset", brokenLines.getFullPathName() }, brokenLines.getFullPathName() + ": malformed preset: filterQ=\"lo\\nud\\tly\" (not a number)" },
+        { "preset value too long", { "--midi", song, "--out", outPath, "--preset", longValue.getFullPathName() }, longValue.getFullPathName() + ": malformed preset: filterQ=\"" + juce::String::repeatedString ("ab", 20) + "\"... (5960 more characters) (not a number)" },
+        // A value left out is refused as a word is, and every one is named.
+        { "preset lacks a level",{ "--midi", song, "--out", outPath, "--preset", noLevel.getFullPathName() }, noLevel.getFullPathName() + ": malformed preset: masterLevel (missing), filterQ=\"loud\" (not a number)" },
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
         { "output is a folder",  { "--midi", song, "--out", folder.getFullPathName() },    folder.getFullPathName() + ": is a folder" },

@@ -371,6 +371,39 @@ TEST_F (PresetSectionFixture, UnreadablePresetFilesAreToldOnceAfterStartAndThePa
     EXPECT_EQ (masterLevelOf (listener.presets.back()), 1.0f);
 }
 
+TEST_F (PresetSectionFixture, TheMessagesTitleSaysWhetherFilesWereNotReadOrReadWithDefaults)
+{
+    struct Case { const char* what; juce::String preset2, preset3; const char* title; };
+    const Case cases[] = {
+        { "a file not read",         "this is not a preset", {},                                             "Presets not read" },
+        { "a value left out",        testrig::defaultPresetTextWith ({ { "masterLevel", nullptr } }), {}, "Presets read with defaults" },
+        { "a word for a number",     testrig::defaultPresetTextWith ({ { "filterQ", "loud" } }), {}, "Presets read with defaults" },
+        { "one of each",             "this is not a preset", testrig::defaultPresetTextWith ({ { "masterLevel", nullptr } }),
+                                                                                                              "Presets not read in full" },
+    };
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+        const auto caseFolder = folder.folder.getChildFile ("case" + juce::String (i));
+        ASSERT_TRUE (caseFolder.createDirectory());
+        writeBytes (caseFolder.getChildFile ("zeroPreset.xml"), defaultPresetText());
+        writeBytes (caseFolder.getChildFile ("preset2.xml"), c.preset2);
+        if (c.preset3.isNotEmpty())
+            writeBytes (caseFolder.getChildFile ("preset3.xml"), c.preset3);
+
+        shown.clear();
+        section.reset();
+        build (true, caseFolder);
+        pump (50);
+
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (shown[0].title, c.title);
+        EXPECT_TRUE (shown[0].text.contains ("\npreset2.xml: ")) << shown[0].text;
+    }
+}
+
 TEST_F (PresetSectionFixture, SixteenUnreadableFilesAreAllListedOneLineEachAndAllReachable)
 {
     // Installed a few folders down: with the whole path on each line the list ran past
