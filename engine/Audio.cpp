@@ -428,6 +428,12 @@ void Audio::applyParameterChanges (ParameterQueue& queue)
             continue;
         }
 
+        if (change.id == ParameterIds::settleRequest)
+        {
+            settleSmoothedValues();
+            continue;
+        }
+
         switch (change.kind)
         {
             case integerKind:
@@ -474,6 +480,20 @@ void Audio::resetForPreset()
 
     for (auto& synth : synthesisers)
         synth.allNotesOff (1, false);
+}
+
+void Audio::settleSmoothedValues()
+{
+    // A preset given before the sound starts (a restored session, kav_render --preset)
+    // is in force from the first sample instead of gliding in from the last sound. The
+    // targets arrived before this message, so they are what the records settle on.
+    for (auto* parameter : floatParameters)
+        parameter->smoothed.store (parameter->target.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
+    for (auto* parameter : intParameters)
+        parameter->smoothed.store (juce::jlimit (parameter->minValue, parameter->maxValue,
+                                                 parameter->target.load (std::memory_order_relaxed)),
+                                   std::memory_order_relaxed);
 }
 
 StoredParameterValues Audio::storedValues() const

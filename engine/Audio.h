@@ -182,6 +182,7 @@ private:
     void applyClosingFade (juce::AudioBuffer<float>& buffer);
     void waitForClosingFade (juce::AudioIODevice& device);
     void resetForPreset();
+    void settleSmoothedValues();
     void openDevices();
 
     const bool ownsDevices;

@@ -44,7 +44,9 @@ namespace ParameterIds
 
         // in no collection
         voiceResetPending,
-        resetRequest
+        // commands, whose value and kind are ignored
+        resetRequest,                       // before a preset: channel 1's notes stop, the arpeggiator resets
+        settleRequest                       // after one: every smoothed value takes its target at once
     };
 
     // How many records of each kind there are, and where each kind's ids begin.

@@ -40,6 +40,7 @@ void SynthPluginProcessor::prepareToPlay (double sampleRate, int maximumExpected
     // Exactly what a sound card of this rate and block size does when it starts.
     OfflineAudioDevice device (sampleRate, juce::jmax (1, maximumExpectedSamplesPerBlock));
     engine.audioDeviceAboutToStart (&device);
+    startPending.store (true, std::memory_order_release);
 }
 
 void SynthPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -69,6 +70,11 @@ void SynthPluginProcessor::applyHostChanges()
         if (isWaveshape (change.id))
             requestedWaveshape[(size_t) (change.id - ParameterIds::oscWaveshape1)].store (change.intValue(), std::memory_order_release);
     });
+
+    // What was set before the sound starts (a preset chosen on the panel, the host's
+    // own values) is there from the first sample, as a restored session is.
+    if (startPending.exchange (false, std::memory_order_acq_rel))
+        hostQueue.push (ParameterChange::forBool (ParameterIds::settleRequest, true));
 
     engine.applyParameterChanges (hostQueue);
 }
@@ -142,8 +148,9 @@ void SynthPluginProcessor::setStateInformation (const void* data, int sizeInByte
     for (int slot = 0; slot < HostParameters::count; ++slot)
         restoredValues[(size_t) slot] = values.valueOf (HostParameters::idOf (slot));
 
-    // Exactly as kav_render applies its --preset.
-    PresetReader::apply (engine, values);
+    // As kav_render applies its --preset: a restored session is in force from the next
+    // sample, with no glide from the sound before.
+    PresetReader::apply (engine, values, PresetReader::Onset::immediate);
     restoresSent.fetch_add (1, std::memory_order_acq_rel);
 
     // The host sees the restored sound at once. The audio thread takes these values

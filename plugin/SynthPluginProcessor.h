@@ -90,5 +90,8 @@ private:
     std::atomic<unsigned int> restoresSent { 0 };
     std::atomic<unsigned int> restoresTaken { 0 };
 
+    // Set by prepareToPlay: the next block is the first of the sound.
+    std::atomic<bool> startPending { true };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthPluginProcessor)
 };

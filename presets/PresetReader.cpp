@@ -246,7 +246,7 @@ void PresetReader::storeValues (juce::ValueTree& preset, const StoredParameterVa
     }
 }
 
-void PresetReader::send (Audio& audio, const StoredParameterValues& values)
+void PresetReader::send (Audio& audio, const StoredParameterValues& values, Onset onset)
 {
     auto& queue = audio.parameterQueue;
     queue.push (ParameterChange::forBool (ParameterIds::resetRequest, true));
@@ -259,11 +259,15 @@ void PresetReader::send (Audio& audio, const StoredParameterValues& values)
 
     for (int i = 0; i < ParameterIds::numStoredBool; ++i)
         queue.push (ParameterChange::forBool (ParameterIds::firstBoolId + i, values.bools[(size_t) i]));
+
+    // Behind the values in the same queue, so the records settle on them.
+    if (onset == Onset::immediate)
+        queue.push (ParameterChange::forBool (ParameterIds::settleRequest, true));
 }
 
-void PresetReader::apply (Audio& audio, const StoredParameterValues& values)
+void PresetReader::apply (Audio& audio, const StoredParameterValues& values, Onset onset)
 {
-    send (audio, values);
+    send (audio, values, onset);
 
     for (int k = 0; k < Audio::numOscillators; ++k)
     {

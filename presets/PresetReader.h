@@ -60,12 +60,20 @@ public:
         a missing group is added. Other names stay as they were. */
     static void storeValues (juce::ValueTree& preset, const StoredParameterValues& values);
 
+    /** How a preset sent to an engine takes over from the sound before it. */
+    enum class Onset
+    {
+        glide,      ///< smoothed values glide to the preset's, as a preset selected while playing
+        immediate   ///< in force from the next sample (a restored session, a preset before a render)
+    };
+
     /** Message thread: `resetRequest` and one record per stored parameter (floats, ints,
-        bools, each in id order) into the engine's parameterQueue. */
-    static void send (Audio& audio, const StoredParameterValues& values);
+        bools, each in id order) into the engine's parameterQueue; `settleRequest` after
+        them for an immediate onset. */
+    static void send (Audio& audio, const StoredParameterValues& values, Onset onset);
 
     /** Message thread: send(), then the waveshapes the values give the three strips, as
         the panel's waveshape buttons install them after a selection, for hosts without a
         panel. A strip that already has its waveshape keeps its voices. */
-    static void apply (Audio& audio, const StoredParameterValues& values);
+    static void apply (Audio& audio, const StoredParameterValues& values, Onset onset);
 };

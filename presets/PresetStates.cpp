@@ -247,7 +247,7 @@ void PresetStates::selectPreset (int index)
 
     // Without a template there is no preset, only the reset that heads every selection.
     if (presets[index].isValid())
-        PresetReader::send (audio, PresetReader::readValues (presets[index]).values);
+        PresetReader::send (audio, PresetReader::readValues (presets[index]).values, PresetReader::Onset::glide);
     else
         audio.parameterQueue.push (ParameterChange::forBool (ParameterIds::resetRequest, true));
 

@@ -114,8 +114,10 @@ juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timelin
 
     OfflineRenderer renderer (sampleRate, options.blockSize);
 
+    // Given before the first sample, like a restored session: in force from that sample
+    // on, not gliding in from the engine's defaults.
     if (preset != nullptr)
-        PresetReader::apply (renderer.getEngine(), *preset);
+        PresetReader::apply (renderer.getEngine(), *preset, PresetReader::Onset::immediate);
 
     juce::MidiBuffer blockMidi;
     blockMidi.ensureSize (midiBlockBytes);
@@ -170,7 +172,8 @@ juce::Result RenderJob::applyRequestedProgram (Audio& engine)
     if (read.failed())
         return failWith (file, "program change " + juce::String (program) + ": " + read.getErrorMessage());
 
-    PresetReader::apply (engine, preset);
+    // Selected while playing, as on the panel: the values glide from the sound before.
+    PresetReader::apply (engine, preset, PresetReader::Onset::glide);
     return juce::Result::ok();
 }
 

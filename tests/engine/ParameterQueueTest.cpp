@@ -185,3 +185,24 @@ TEST_F (DrainFixture, StoredValuesAreTheTargetsHeldToTheirRanges)
     EXPECT_EQ (audio.filterCutoff->smoothed.load(), 20000);
     EXPECT_EQ (audio.parameterQueue.getNumReady(), 1);
 }
+
+TEST_F (DrainFixture, SettleRequestPutsEverySmoothedValueOnItsTargetAfterTheValuesBeforeIt)
+{
+    // A glide under way, then new targets and the command in one drain: the records
+    // stand on the new targets at once, ints held to their ranges.
+    drain ({ ParameterChange::forFloat (ParameterIds::masterLevel, 0.2f) });
+    audio.masterLevel->currentValue();
+    audio.arpeggiatorSwing->target = 150;
+
+    drain ({ ParameterChange::forFloat (ParameterIds::masterLevel, 0.8f),
+             ParameterChange::forInt (ParameterIds::filterCutoff, 440),
+             ParameterChange::forFloat (ParameterIds::settleRequest, 0.0f),
+             ParameterChange::forFloat (ParameterIds::filterQ, 9.0f) });   // after it: glides as ever
+
+    EXPECT_EQ (audio.masterLevel->smoothed.load(), 0.8f);
+    EXPECT_EQ (audio.masterLevel->currentValue(), 0.8f);
+    EXPECT_EQ (audio.filterCutoff->currentValue(), 440);
+    EXPECT_EQ (audio.arpeggiatorSwing->smoothed.load(), 100);
+    EXPECT_EQ (audio.filterQ->smoothed.load(), 0.7f);
+    EXPECT_FALSE (audio.voiceResetPending->currentValue()) << "no reset: only the values move";
+}

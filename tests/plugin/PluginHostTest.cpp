@@ -10,6 +10,8 @@
 #include "OfflineRenderer.h"
 #include "engine/ParameterTable.h"
 #include "presets/PresetReader.h"
+#include "support/PresetText.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -215,10 +217,17 @@ TEST_P (PluginHostTest, DescribesAStereoInstrumentWithMidiIn)
 
 TEST_P (PluginHostTest, PlaysWhatKavRenderPlaysSampleForSample)
 {
+    // A preset given to kav_render and the same preset restored as the session's state
+    // are both in force from the first sample: a level of 0.8 plays no glide in either.
+    testrig::TemporaryFolder temp;
+    const auto atLevel = temp.file ("level.xml");
+    testrig::writeBytes (atLevel, testrig::defaultPresetTextWith ({ { "masterLevel", "0.8" } }));
+
     struct Case { const char* midi; juce::File preset; double rate; int block; };
 
     for (const auto& c : { Case { "chords.mid", {}, 44100.0, 512 },
                            Case { "chords.mid", golden ("swept-bandpass.xml"), 48000.0, 64 },
+                           Case { "chords.mid", atLevel, 44100.0, 512 },
                            Case { "arpeggio.mid", golden ("arpeggio-up.xml"), 48000.0, 100 } })
     {
         SCOPED_TRACE (juce::String (c.midi) + " " + (c.preset != juce::File() ? c.preset.getFileName() : "no preset"));
@@ -253,7 +262,7 @@ TEST_P (PluginHostTest, ChangingBlockSizesPlayAsTheEngineWithTheSameBlocks)
     OfflineRenderer engine (rate, 1024);
     juce::ValueTree preset;
     ASSERT_TRUE (PresetReader::read (golden ("arpeggio-up.xml"), preset).wasOk());
-    PresetReader::apply (engine.getEngine(), PresetReader::readValues (preset).values);
+    PresetReader::apply (engine.getEngine(), PresetReader::readValues (preset).values, PresetReader::Onset::immediate);
     MidiTimeline timeline;
     ASSERT_TRUE (timeline.load (golden ("arpeggio.mid"), rate, *std::max_element (blocks.begin(), blocks.end())).wasOk());
     juce::AudioBuffer<float> expected (2, (int) total);

@@ -114,7 +114,7 @@ namespace
         {
             // As kav_render applies its --preset.
             const auto utf8 = presetText.toStdString();
-            PresetReader::apply (renderer.getEngine(), PluginState::read (utf8.data(), (int) utf8.size()));
+            PresetReader::apply (renderer.getEngine(), PluginState::read (utf8.data(), (int) utf8.size()), PresetReader::Onset::immediate);
         }
         return performance.play ([&] (int n, juce::MidiBuffer midi)
         {
@@ -165,6 +165,43 @@ TEST (PluginSound, EqualsTheHeadlessEngineForAnyBlockSizes)
             EXPECT_EQ (firstDifference (plugin, engine), std::string::npos);
             EXPECT_GT (*std::max_element (plugin.begin(), plugin.end()), 0.01f);
         }
+    }
+}
+
+TEST (PluginSound, ARestoredLevelIsInForceFromTheFirstSample)
+{
+    // A session restored, or a preset chosen on the panel, before the first block:
+    // every sample is 0.8 times the default level's, the first too, not a glide from 1.
+    const auto atLevel = testrig::defaultPresetTextWith ({ { "masterLevel", "0.8" } });
+    const Performance chord { { 256 }, 24000, 16000 };
+
+    SynthPluginProcessor full;
+    const auto reference = playOnProcessor (full, chord);
+    ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
+
+    const std::vector<std::pair<const char*, std::function<void (SynthPluginProcessor&)>>> ways {
+        { "session restored", [&] (SynthPluginProcessor& p) { setState (p, atLevel); } },
+        { "preset selected before the first block", [&] (SynthPluginProcessor& p)
+          {
+              const auto text = atLevel.toStdString();
+              PresetReader::send (p.getEngine(), PluginState::read (text.data(), (int) text.size()), PresetReader::Onset::glide);
+          } },
+    };
+
+    for (const auto& [what, choose] : ways)
+    {
+        SCOPED_TRACE (what);
+        SynthPluginProcessor processor;
+        choose (processor);
+        const auto played = playOnProcessor (processor, chord);
+
+        ASSERT_EQ (played.size(), reference.size());
+        size_t differing = 0, first = std::string::npos;
+        for (size_t i = 0; i < played.size(); ++i)
+            if (played[i] != 0.8f * reference[i])
+                first = std::min (first, i), ++differing;
+
+        EXPECT_EQ (differing, 0u) << "first at sample " << first;
     }
 }
 

@@ -28,7 +28,7 @@ namespace
     ParameterChange sentFor (const StoredParameterValues& values, int id)
     {
         Audio audio { Audio::Devices::none };
-        PresetReader::send (audio, values);
+        PresetReader::send (audio, values, PresetReader::Onset::glide);
 
         for (const auto& r : takeSentRecords (audio))
             if (r.id == id)
@@ -150,6 +150,26 @@ TEST (PresetValues, EveryStoredNameIsReadFromItsGroupAndOthersAreLeftAlone)
     const auto nothing = PresetReader::readValues ({});
     EXPECT_EQ (nothing.defaulted, juce::StringArray ("no FLOATS group", "no INTS group", "no BOOLS group"));
     EXPECT_EQ (nothing.values.floats, defaults.floats);
+}
+
+TEST (PresetReader, SendsResetThenEveryValueAndSettlesThemOnlyForAnImmediateOnset)
+{
+    std::vector<int> values { ParameterIds::resetRequest };
+    appendIdRange (values, 0, 14);
+    appendIdRange (values, 16, 31);
+    appendIdRange (values, 32, 45);
+
+    for (const auto onset : { PresetReader::Onset::glide, PresetReader::Onset::immediate })
+    {
+        Audio audio { Audio::Devices::none };
+        PresetReader::send (audio, StoredParameterValues::defaults(), onset);
+
+        auto expected = values;
+        if (onset == PresetReader::Onset::immediate)
+            expected.push_back (ParameterIds::settleRequest);
+
+        EXPECT_EQ (idsOf (takeSentRecords (audio)), expected);
+    }
 }
 
 TEST (PresetReader, TheBuiltInTemplateIsTheShippedOneAndTheDefaultPresetIsLaidOutByIt)

@@ -263,7 +263,7 @@ TEST_F (PresetStatesTest, TheStaticStepsApplyAFileExactlyAsSelectionDoes)
     const auto fromStore = takeSentRecords (audio);
 
     Audio otherEngine { Audio::Devices::none };
-    PresetReader::send (otherEngine, PresetReader::readValues (readPresetTree (presetFile (6))).values);
+    PresetReader::send (otherEngine, PresetReader::readValues (readPresetTree (presetFile (6))).values, PresetReader::Onset::glide);
     const auto fromFile = takeSentRecords (otherEngine);
 
     ASSERT_EQ (fromFile.size(), fromStore.size());

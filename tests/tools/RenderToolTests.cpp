@@ -279,6 +279,33 @@ TEST_F (RenderToolTest, PresetIsInForceFromTheFirstNote)
     EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), 30000, 43000, 44100.0), 880.0, 0.05);
 }
 
+TEST_F (RenderToolTest, APresetsLevelIsInForceFromTheFirstSample)
+{
+    // Given at the start, a preset does not glide in from the engine's defaults: at
+    // master level 0.8 every sample is 0.8 times the default render's, the first too.
+    const auto presetFile = folder.getChildFile ("level.xml");
+    writePreset (presetFile, { { "masterLevel", "0.8" } });
+
+    const auto defaultOut = folder.getChildFile ("default.wav");
+    const auto levelOut = folder.getChildFile ("level.wav");
+    ASSERT_EQ (runRender ({ "--midi", songFile.getFullPathName(), "--out", defaultOut.getFullPathName(), "--tail", "0" }).exitCode, 0);
+    ASSERT_EQ (runRender ({ "--midi", songFile.getFullPathName(), "--out", levelOut.getFullPathName(), "--tail", "0",
+                            "--preset", presetFile.getFullPathName() }).exitCode, 0);
+
+    const auto full = readWav (defaultOut).samples;
+    const auto level = readWav (levelOut).samples;
+    ASSERT_EQ (level.getNumSamples(), full.getNumSamples());
+    ASSERT_GT (full.getMagnitude (0, full.getNumSamples()), 0.1f);
+
+    int differing = 0, first = -1;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < full.getNumSamples(); ++i)
+            if (level.getSample (channel, i) != 0.8f * full.getSample (channel, i))
+                first = first < 0 ? i : first, ++differing;
+
+    EXPECT_EQ (differing, 0) << "first at sample " << first;
+}
+
 TEST_F (RenderToolTest, PresetValuesBeyondTheControlsAreHeldToThem)
 {
     // Played as they stand, these would give samples near 1e29, or infinity.

@@ -145,7 +145,7 @@ TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio
     ASSERT_TRUE (PresetReader::read (presetFile, preset).wasOk());
 
     // Selecting happens on the message thread: queue writes and new voices, uncounted.
-    PresetReader::apply (engine.renderer.getEngine(), PresetReader::readValues (preset).values);
+    PresetReader::apply (engine.renderer.getEngine(), PresetReader::readValues (preset).values, PresetReader::Onset::glide);
     const auto chord = notesAt ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
                                   juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100),
                                   juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) }, 40);

@@ -38,9 +38,9 @@ namespace
 
     /** Sends the values as the preset store, kav_render or a restored session does,
         installs their waveshapes as the panel would, and plays a note. */
-    void apply (Audio& audio, const juce::ValueTree& preset)
+    void apply (Audio& audio, const juce::ValueTree& preset, PresetReader::Onset onset)
     {
-        PresetReader::apply (audio, PresetReader::readValues (preset).values);
+        PresetReader::apply (audio, PresetReader::readValues (preset).values, onset);
         renderAndCheck (audio);
     }
 }
@@ -58,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     PresetReader::read (data, size, tree);   // a failure leaves an invalid tree: every default
 
     Audio audio { Audio::Devices::none };
-    apply (audio, tree);
+    apply (audio, tree, PresetReader::Onset::glide);
 
-    // The same bytes as a template: the default preset laid out by it.
-    apply (audio, PresetReader::defaultPreset (tree));
+    // The same bytes as a template: the default preset laid out by it, settled at once.
+    apply (audio, PresetReader::defaultPreset (tree), PresetReader::Onset::immediate);
     return 0;
 }
