@@ -502,6 +502,12 @@ void Audio::applyParameterChanges (ParameterQueue& queue)
             continue;
         }
 
+        if (change.id == ParameterIds::settleRequest)
+        {
+            settleSmoothedValues();
+            continue;
+        }
+
         switch (change.kind)
         {
             case integerKind:
@@ -550,26 +556,41 @@ void Audio::resetForPreset()
         synth.allNotesOff (1, false);
 }
 
-void Audio::pushCurrentParametersToQueue()
+void Audio::settleSmoothedValues()
 {
-    // Only what a preset stores: not the device rate, nor the two one-block requests.
+    // A preset given before the sound starts (a restored session, kav_render --preset)
+    // is in force from the first sample instead of gliding in from the last sound. The
+    // targets arrived before this message, so they are what the records settle on.
+    for (auto* parameter : floatParameters)
+        parameter->smoothed.store (parameter->target.load (std::memory_order_relaxed), std::memory_order_relaxed);
+
+    for (auto* parameter : intParameters)
+        parameter->smoothed.store (juce::jlimit (parameter->minValue, parameter->maxValue,
+                                                 parameter->target.load (std::memory_order_relaxed)),
+                                   std::memory_order_relaxed);
+}
+
+StoredParameterValues Audio::storedValues() const
+{
     // The targets are what the controls show. A smoothed value is only as far along as
     // its readers took it (the velocity amount moves only at arpeggiator steps), so a
     // preset saved from those would come back with controls the user never set.
+    StoredParameterValues values;
+
     for (int i = 0; i < ParameterIds::numStoredFloat; ++i)
     {
         const auto& row = floatParameterTable[i];
-        const float target = floatParameters[i]->target.load (std::memory_order_relaxed);
-        snapshotQueue.push (ParameterChange::forFloat (floatParameters[i]->id, juce::jlimit (row.minValue, row.maxValue, target)));
+        values.floats[(size_t) i] = juce::jlimit (row.minValue, row.maxValue, floatParameters[i]->target.load (std::memory_order_relaxed));
     }
 
     for (int i = 0; i < ParameterIds::numStoredInt; ++i)
     {
         const auto& record = *intParameters[i];
-        const int target = record.target.load (std::memory_order_relaxed);
-        snapshotQueue.push (ParameterChange::forInt (record.id, juce::jlimit (record.minValue, record.maxValue, target)));
+        values.ints[(size_t) i] = juce::jlimit (record.minValue, record.maxValue, record.target.load (std::memory_order_relaxed));
     }
 
     for (int i = 0; i < ParameterIds::numStoredBool; ++i)
-        snapshotQueue.push (ParameterChange::forBool (boolParameters[i]->id, boolParameters[i]->currentValue()));
+        values.bools[(size_t) i] = boolParameters[i]->currentValue();
+
+    return values;
 }

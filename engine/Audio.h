@@ -7,6 +7,7 @@
 #include "MidiArrivalQueue.h"
 #include "OscillatorSynthesiser.h"
 #include "ParameterQueue.h"
+#include "StoredParameterValues.h"
 #include "arpeggiator/Arpeggiator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -122,10 +123,9 @@ public:
         the same way (a plug-in host's changes, which arrive on the audio thread). */
     void applyParameterChanges (ParameterQueue& queue);
 
-    /** Message thread: writes the parameters a preset stores (ParameterIds::numStoredFloat,
-        numStoredInt, numStoredBool; 45 in all), each record's target held to its range,
-        into snapshotQueue. Moves no record. */
-    void pushCurrentParametersToQueue();
+    /** Message thread: the values a preset stores, each record's target held to its
+        range (what the controls show, not how far a glide has got). Moves no record. */
+    StoredParameterValues storedValues() const;
 
     //==========================================================================
     // Handles to the records, by parameter name. Per-oscillator handles are indexed
@@ -173,7 +173,6 @@ public:
     int boolIdOffset = 0;
 
     ParameterQueue parameterQueue;
-    ParameterQueue snapshotQueue;
 
     juce::AudioDeviceManager deviceManager;
     MidiArrivalQueue liveMidi;
@@ -194,6 +193,7 @@ private:
     void applyClosingFade (juce::AudioBuffer<float>& buffer);
     void waitForClosingFade (juce::AudioIODevice& device);
     void resetForPreset();
+    void settleSmoothedValues();
     void openDevices();
     std::vector<juce::AudioIODeviceType*> deviceTypesWithOutputs();
     juce::String openDefaultOutput (juce::AudioIODeviceType& type);

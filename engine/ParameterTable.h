@@ -44,7 +44,9 @@ namespace ParameterIds
 
         // in no collection
         voiceResetPending,
-        resetRequest
+        // commands, whose value and kind are ignored
+        resetRequest,                       // before a preset: channel 1's notes stop, the arpeggiator resets
+        settleRequest                       // after one: every smoothed value takes its target at once
     };
 
     // How many records of each kind there are, and where each kind's ids begin.
@@ -65,6 +67,14 @@ namespace ParameterIds
                    "the device rate is the last float, after every stored one");
     static_assert (arpeggiatorUnlatchPending == firstBoolId + numBool - 1,
                    "the two one-block requests are the last bools, after every stored one");
+}
+
+/** The group of a preset file that holds the stored values of each kind. */
+namespace PresetGroups
+{
+    inline constexpr const char* floats = "FLOATS";
+    inline constexpr const char* ints = "INTS";
+    inline constexpr const char* bools = "BOOLS";
 }
 
 /** One row of the parameter table: what a record of that kind is made from. The bounds

@@ -1,32 +1,21 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "engine/StoredParameterValues.h"
 
-#include <functional>
+#include <juce_core/juce_core.h>
 
 /** The plug-in's saved state: the current sound as a preset file, the same document the
-    panel writes to the preset folder. It is read back with the preset store's guarded
-    reader and the same clamps; anything that is not a whole preset (hostile, truncated,
-    from another program) gives the default sound. */
+    panel writes to the preset folder, read back by the preset reader (PresetReader) as
+    the program and kav_render read preset files. */
 class PluginState
 {
 public:
-    /** The template preset compiled in: every stored name, with its default value. */
-    static const juce::ValueTree& templatePreset();
+    /** The preset document for the given values, laid out as the template. */
+    static juce::MemoryBlock write (const StoredParameterValues& values);
 
-    /** The template's names, in template order (what PresetFile sends by). */
-    static const juce::Array<juce::Identifier>& floatNames();
-    static const juce::Array<juce::Identifier>& intNames();
-    static const juce::Array<juce::Identifier>& boolNames();
-
-    /** The preset document for the given values, `valueOf (parameterId)` each. */
-    static juce::MemoryBlock write (const std::function<float (int parameterId)>& valueOf);
-
-    /** The preset in a saved state, or the template when the state is not a complete
-        preset: every group and every template name there, each value a number of its
-        kind as a preset file is read. */
-    static juce::ValueTree read (const void* data, int sizeInBytes);
-
-    /** True when `preset` has all three groups with every template name readable. */
-    static bool isComplete (const juce::ValueTree& preset);
+    /** The values a saved state gives: each one stored as a number of its kind, held to
+        its control's range; the default for a value that is missing or no number. A
+        state that is no preset document at all (hostile, truncated, empty) gives the
+        default sound. */
+    static StoredParameterValues read (const void* data, int sizeInBytes);
 };

@@ -5,9 +5,8 @@
 #include "PluginState.h"
 #include "SynthPluginEditor.h"
 #include "engine/ParameterTable.h"
-#include "presets/PresetFile.h"
+#include "presets/PresetReader.h"
 #include "presets/PresetStates.h"
-#include "presets/PresetValue.h"
 
 namespace
 {
@@ -54,6 +53,7 @@ void SynthPluginProcessor::prepareToPlay (double sampleRate, int maximumExpected
     // Exactly what a sound card of this rate and block size does when it starts.
     OfflineAudioDevice device (sampleRate, juce::jmax (1, maximumExpectedSamplesPerBlock));
     engine.audioDeviceAboutToStart (&device);
+    startPending.store (true, std::memory_order_release);
 }
 
 void SynthPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -83,6 +83,11 @@ void SynthPluginProcessor::applyHostChanges()
         if (isWaveshape (change.id))
             requestedWaveshape[(size_t) (change.id - ParameterIds::oscWaveshape1)].store (change.intValue(), std::memory_order_release);
     });
+
+    // What was set before the sound starts (a preset chosen on the panel, the host's
+    // own values) is there from the first sample, as a restored session is.
+    if (startPending.exchange (false, std::memory_order_acq_rel))
+        hostQueue.push (ParameterChange::forBool (ParameterIds::settleRequest, true));
 
     engine.applyParameterChanges (hostQueue);
 }
@@ -165,7 +170,7 @@ void SynthPluginProcessor::selectProgram (int index)
     const std::lock_guard<std::mutex> lock (queueWriters);
     PresetStates presets (engine, PluginFolders::preparePresetFolder());
     presets.selectPreset (index);
-    PresetFile::installWaveshapes (engine, presets.getCurrentPreset(), PluginState::intNames());
+    PresetReader::installWaveshapes (engine, PresetReader::readValues (presets.getCurrentPreset()).values);
 }
 
 void SynthPluginProcessor::installRequestedWaveshapes()
@@ -192,29 +197,25 @@ void SynthPluginProcessor::reinstallWaveshapes()
 //==============================================================================
 void SynthPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData = PluginState::write ([this] (int parameterId) { return soundValue (HostParameters::slotOf (parameterId)); });
+    StoredParameterValues values;
+
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+        values.set (HostParameters::idOf (slot), soundValue (slot));
+
+    destData = PluginState::write (values);
 }
 
 void SynthPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const std::lock_guard<std::mutex> lock (queueWriters);
-    const auto preset = PluginState::read (data, sizeInBytes);
+    const auto values = PluginState::read (data, sizeInBytes);
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
-    {
-        const int id = HostParameters::idOf (slot);
-        const auto kind = HostParameters::kindOf (slot);
-        const auto group = preset.getChildWithName (kind == floatKind ? "FLOATS" : kind == integerKind ? "INTS" : "BOOLS");
-        const auto& stored = group[juce::Identifier (HostParameters::nameOf (slot))];
+        restoredValues[(size_t) slot] = values.valueOf (HostParameters::idOf (slot));
 
-        restoredValues[(size_t) slot] = kind == floatKind   ? PresetValue::floatToSend (id, stored)
-                                      : kind == integerKind ? (float) PresetValue::intToSend (id, stored)
-                                                            : (PresetValue::boolToSend (id, stored) ? 1.0f : 0.0f);
-    }
-
-    // Exactly as selecting a preset on the panel, or kav_render's --preset, applies it.
-    PresetFile::sendPreset (engine, preset, PluginState::floatNames(), PluginState::intNames(), PluginState::boolNames());
-    PresetFile::installWaveshapes (engine, preset, PluginState::intNames());
+    // As kav_render applies its --preset: a restored session is in force from the next
+    // sample, with no glide from the sound before.
+    PresetReader::apply (engine, values, PresetReader::Onset::immediate);
     restoresSent.fetch_add (1, std::memory_order_acq_rel);
 
     // The host sees the restored sound at once. The audio thread takes these values

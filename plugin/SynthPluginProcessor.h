@@ -113,5 +113,8 @@ private:
     // thread while the framework's message thread selects a program.
     std::mutex queueWriters;
 
+    // Set by prepareToPlay: the next block is the first of the sound.
+    std::atomic<bool> startPending { true };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthPluginProcessor)
 };

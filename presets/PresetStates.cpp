@@ -3,38 +3,7 @@
 #include "PresetFileWriter.h"
 #include "PresetPath.h"
 #include "ProgramFolders.h"
-
-namespace
-{
-    constexpr const char* floatsType = "FLOATS";
-    constexpr const char* intsType = "INTS";
-    constexpr const char* boolsType = "BOOLS";
-
-    /** Gives every named property of the child its default, in place. Properties past
-        the names stand for no parameter and are dropped, so that no value the engine
-        never sees ends up in the presets. */
-    template <typename DefaultForPosition>
-    void applyDefaults (juce::ValueTree child, const juce::Array<juce::Identifier>& names,
-                        DefaultForPosition defaultForPosition)
-    {
-        while (child.getNumProperties() > names.size())
-            child.removeProperty (child.getPropertyName (child.getNumProperties() - 1), nullptr);
-
-        const int count = child.getNumProperties();
-
-        for (int position = 0; position < count; ++position)
-            child.setProperty (names.getReference (position), defaultForPosition (position), nullptr);
-    }
-
-    void storeAt (juce::ValueTree& child, const juce::Array<juce::Identifier>& names, int position,
-                  const juce::var& value)
-    {
-        // A position without a name (a template shorter than the parameter set) has no
-        // property to go to.
-        if (juce::isPositiveAndBelow (position, names.size()))
-            child.setProperty (names.getReference (position), value, nullptr);
-    }
-}
+#include "engine/ParameterTable.h"
 
 //==============================================================================
 PresetStates::PresetStates (Audio& a)
@@ -77,8 +46,6 @@ void PresetStates::load()
         return;
     }
 
-    fillIdentifiers();
-
     if (fillDefault())
         fillPresets();
 }
@@ -116,44 +83,39 @@ juce::File PresetStates::getPresetFile (int index) const
 void PresetStates::noteLoadProblem (const juce::File& file, const juce::String& reason)
 {
     loadProblems.add (file.getFullPathName() + ": " + reason);
+    anyUnread = true;
 }
 
-void PresetStates::noteValuesThatAreNotNumbers (const juce::File& file, const juce::ValueTree& preset)
+void PresetStates::noteDefaultedValues (const juce::File& file, const juce::ValueTree& preset)
 {
-    // Hand-edited values: the engine and the panel both take the default for each, and
-    // the user hears of it once, with the files that could not be read.
-    const auto values = PresetFile::findValuesThatAreNotNumbers (preset, floatIdentifiers, intIdentifiers, boolIdentifiers);
+    // Hand-edited values, or values a file lacks: the engine and the panel both take the
+    // default for each, and the user hears of it once, with the files that could not be
+    // read.
+    const auto reading = PresetReader::readValues (preset);
 
-    if (! values.isEmpty())
-        noteLoadProblem (file, "not numbers, so their defaults are played: " + values.joinIntoString (", "));
+    if (reading.isWhole())
+        return;
+
+    loadProblems.add (file.getFullPathName() + ": defaults played for " + reading.defaulted.joinIntoString (", "));
+    anyDefaulted = true;
 }
 
 //==============================================================================
-void PresetStates::fillIdentifiers()
-{
-    juce::ValueTree templateTree;
-    const auto read = PresetFile::read (zeroPresetFile, templateTree);
-
-    if (read.failed())
-        noteLoadProblem (zeroPresetFile, read.getErrorMessage() + ", so no preset can be loaded or saved");
-
-    PresetFile::readIdentifiers (templateTree, floatIdentifiers, intIdentifiers, boolIdentifiers);
-}
-
 bool PresetStates::fillDefault()
 {
-    // A template that cannot be read was reported by fillIdentifiers.
-    PresetFile::read (zeroPresetFile, defaultPreset);
+    juce::ValueTree templateTree;
+    const auto read = PresetReader::read (zeroPresetFile, templateTree);
 
-    // Floats are kept as the float default widened to double, the form the file
-    // writer prints with all its digits.
-    applyDefaults (defaultPreset.getChildWithName (floatsType), floatIdentifiers,
-                   [this] (int p) { return juce::var ((double) audio.getFloatParameterValue (p, true)); });
-    applyDefaults (defaultPreset.getChildWithName (intsType), intIdentifiers,
-                   [this] (int p) { return juce::var (audio.getIntParameterValue (p, true)); });
-    applyDefaults (defaultPreset.getChildWithName (boolsType), boolIdentifiers,
-                   [this] (int p) { return juce::var (audio.getBoolParameterValue (p, true)); });
+    if (read.failed())
+    {
+        noteLoadProblem (zeroPresetFile, read.getErrorMessage() + ", so no preset can be loaded or saved");
+        return false;
+    }
 
+    // Its values are never played, but a name it lacks would be missing from every
+    // preset it makes, were the defaults not filled in.
+    noteDefaultedValues (zeroPresetFile, templateTree);
+    defaultPreset = PresetReader::defaultPreset (templateTree);
     return defaultPreset.isValid();
 }
 
@@ -169,7 +131,7 @@ bool PresetStates::fillPresets()
         // taken for a missing file and replaced.
         if (PresetPath::isPresent (file))
         {
-            const auto read = PresetFile::read (file, presets[index]);
+            const auto read = PresetReader::read (file, presets[index]);
 
             // A file that holds no preset (broken XML, no element, the empty file a save
             // without template leaves, anything too large or too deep) stands in as the
@@ -182,7 +144,7 @@ bool PresetStates::fillPresets()
             }
             else
             {
-                noteValuesThatAreNotNumbers (file, presets[index]);
+                noteDefaultedValues (file, presets[index]);
             }
         }
         else
@@ -280,7 +242,12 @@ void PresetStates::selectPreset (int index)
     if (! isPresetIndex (index))
         return;
 
-    PresetFile::sendPreset (audio, presets[index], floatIdentifiers, intIdentifiers, boolIdentifiers);
+    // Without a template there is no preset, only the reset that heads every selection.
+    if (presets[index].isValid())
+        PresetReader::send (audio, PresetReader::readValues (presets[index]).values, PresetReader::Onset::glide);
+    else
+        audio.parameterQueue.push (ParameterChange::forBool (ParameterIds::resetRequest, true));
+
     currentPreset = index;
 }
 
@@ -289,47 +256,10 @@ bool PresetStates::overwritePreset (int index)
     if (! isPresetIndex (index))
         return false;
 
-    juce::ValueTree floats, ints, bools;
-
-    if (presets[index].isValid())
-    {
-        // A preset read from a file may lack a child; the snapshot would then be dropped
-        // while the save reports success, so the missing child is added.
-        floats = presets[index].getOrCreateChildWithName (floatsType, nullptr);
-        ints = presets[index].getOrCreateChildWithName (intsType, nullptr);
-        bools = presets[index].getOrCreateChildWithName (boolsType, nullptr);
-    }
-
-    audio.pushCurrentParametersToQueue();
-
-    ParameterChange change;
-
-    while (audio.snapshotQueue.pop (change))
-        storeSnapshotValue (change, floats, ints, bools);
-
+    // A preset read from a file may lack a group or a name; they are added, and any
+    // other text in the file stays.
+    PresetReader::storeValues (presets[index], audio.storedValues());
     return savePresetToFile (index);
-}
-
-void PresetStates::storeSnapshotValue (const ParameterChange& change, juce::ValueTree& floats,
-                                       juce::ValueTree& ints, juce::ValueTree& bools)
-{
-    switch (change.kind)
-    {
-        case floatKind:
-            storeAt (floats, floatIdentifiers, change.id, (double) change.floatValue());
-            break;
-
-        case integerKind:
-            storeAt (ints, intIdentifiers, change.id - audio.intIdOffset, change.intValue());
-            break;
-
-        case boolKind:
-            storeAt (bools, boolIdentifiers, change.id - audio.boolIdOffset, change.boolValue());
-            break;
-
-        default:
-            break;
-    }
 }
 
 bool PresetStates::initPreset (int index)

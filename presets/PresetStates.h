@@ -1,17 +1,16 @@
 #pragma once
 
-#include "PresetFile.h"
+#include "PresetReader.h"
 #include "engine/Audio.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 /** The sixteen presets, their files and the sending of a selected preset to the engine.
 
-    The property names and their order come from the template "zeroPreset.xml": the
-    name at position p of the template's FLOATS child stands for float parameter p,
-    of INTS for int parameter 16 + p, of BOOLS for bool parameter 32 + p. The default
-    preset is the template's structure with the engine's default values. Preset index
-    i lives in "preset<i + 1>.xml" beside the template.
+    The template "zeroPreset.xml" gives the presets their layout: the default preset is
+    the template with every stored parameter at its default (PresetReader::defaultPreset).
+    Which value stands for which parameter comes from the parameter table, by name.
+    Preset index i lives in "preset<i + 1>.xml" beside the template.
 
     Everything runs on the message thread. Files are read once, by the constructor;
     afterwards the presets in memory are the ones that count, and a preset's file is
@@ -36,15 +35,13 @@ public:
     /** A store on the given folder, otherwise as above. */
     PresetStates (Audio& audio, const juce::File& presetFolder);
 
-    /** Reads the names arrays from the template. */
-    void fillIdentifiers();
-
-    /** Builds the default preset from the template and the engine's defaults.
-        Returns whether there is a default preset (false when the template is unreadable). */
+    /** Builds the default preset from the template. Returns whether there is a default
+        preset (false when the template is unreadable). Values the template lacks, or holds
+        as no number, are named in the load problems. */
     bool fillDefault();
 
     /** Loads the sixteen preset files and creates every missing one from the default
-        preset. A file that cannot be read as a preset (see PresetFile::read), a link
+        preset. A file that cannot be read as a preset (see PresetReader::read), a link
         leading nowhere among them, is taken as the default preset in memory, left on
         disk as it is and named in the load problems; so are files that could not be
         created. Returns whether all sixteen are valid. */
@@ -68,10 +65,17 @@ public:
     bool initPreset (int index);
 
     /** One line per preset file (or template) that could not be read when the store
-        loaded, naming the file and what was wrong, and one per preset file holding values
-        that are not numbers (their defaults are sent instead), naming the file and the
-        values; empty when every file was read in full. */
+        loaded, naming the file and what was wrong, and one per file read with values
+        missing or not numbers of their kind (their defaults are played instead), naming
+        the file and the values; empty when every file was read in full. */
     juce::StringArray getLoadProblems() const { return loadProblems; }
+
+    /** Among the load problems: a file, the template or the folder could not be read or
+        created. */
+    bool hasUnreadFiles() const { return anyUnread; }
+
+    /** Among the load problems: a file was read with values missing or not numbers. */
+    bool hasDefaultedValues() const { return anyDefaulted; }
 
     /** The folder the store reads and writes its files in. */
     juce::File getPresetFolder() const { return presetFolder; }
@@ -96,20 +100,17 @@ private:
     void noteUncreatedPresetFiles();
     juce::File getPresetFile (int index) const;
     void noteLoadProblem (const juce::File& file, const juce::String& reason);
-    void noteValuesThatAreNotNumbers (const juce::File& file, const juce::ValueTree& preset);
-    void storeSnapshotValue (const ParameterChange& change, juce::ValueTree& floats,
-                             juce::ValueTree& ints, juce::ValueTree& bools);
+    void noteDefaultedValues (const juce::File& file, const juce::ValueTree& preset);
 
     Audio& audio;
     juce::File presetFolder;
     juce::File zeroPresetFile;
-    juce::Array<juce::Identifier> floatIdentifiers;
-    juce::Array<juce::Identifier> intIdentifiers;
-    juce::Array<juce::Identifier> boolIdentifiers;
     juce::ValueTree defaultPreset;
     juce::ValueTree presets[numPresets];
     int currentPreset = -1;
     juce::StringArray loadProblems;
+    bool anyUnread = false;
+    bool anyDefaulted = false;
     juce::String lastSaveError;
     juce::String folderProblem;                 ///< why there is no folder to work in
     juce::StringArray uncreatedFileReasons;     ///< while loading: why files could not be created

@@ -192,7 +192,7 @@ float PresetValue::floatToSend (int id, const juce::var& value)
     if (! juce::isPositiveAndBelow (id, ParameterIds::numStoredFloat))
         return 0.0f;
 
-    const auto number = value.isVoid() ? std::optional<double> (0.0) : readFloat (value);
+    const auto number = readFloat (value);
 
     if (! number.has_value())
         return floatParameterTable[id].defaultValue;
@@ -210,7 +210,7 @@ int PresetValue::intToSend (int id, const juce::var& value)
     if (! juce::isPositiveAndBelow (row, ParameterIds::numInt))
         return 0;
 
-    const auto number = value.isVoid() ? std::optional<int> (0) : readInt (value);
+    const auto number = readInt (value);
     const auto& parameter = intParameterTable[row];
 
     if (! number.has_value())
@@ -226,9 +226,6 @@ bool PresetValue::boolToSend (int id, const juce::var& value)
     const int row = id - ParameterIds::oscEnabled1;
 
     if (! juce::isPositiveAndBelow (row, ParameterIds::numBool))
-        return false;
-
-    if (value.isVoid())
         return false;
 
     return readBool (value).value_or (boolParameterTable[row].defaultValue);

@@ -6,9 +6,9 @@
 
 /** What a preset value is, and what the engine is sent for it.
 
-    The one place that decides what counts as a number in a preset: the store and the
-    render tool both ask here. A value is text when read from a file, a number when set
-    during the run. Text is a number of its kind only when all of it is:
+    The one place that decides what counts as a number in a preset: PresetReader asks
+    here for the program, the render tool and the plug-in alike. A value is text when
+    read from a file, a number when set during the run. Text is a number of its kind only when all of it is:
     - float: decimal, with optional sign, fraction and exponent ("0.5", "-1", "1e-05");
     - int: whole decimal ("120", "-3"); "1e9", "0x10" and "12.5" are not;
     - bool: a whole number (not zero is true) or true, false, yes, no in any case.
@@ -32,13 +32,13 @@ public:
     static std::optional<bool> readBool (const juce::var& value);
 
     /** What the engine is sent for float parameter `id` (0..14) from a preset value: a
-        value that is not a number gives the parameter's default; a number is held to the
-        control's range; a missing (void) value counts as 0, as it always has. */
+        value that is missing (void) or not a number gives the parameter's default; a
+        number is held to the control's range. */
     static float floatToSend (int id, const juce::var& value);
 
     /** As floatToSend, for int parameter `id` (16..31). */
     static int intToSend (int id, const juce::var& value);
 
-    /** As floatToSend, for bool parameter `id` (32..45); a missing value is false. */
+    /** As floatToSend, for bool parameter `id` (32..45). */
     static bool boolToSend (int id, const juce::var& value);
 };

@@ -3,8 +3,8 @@
 #include "MidiTimeline.h"
 #include "OfflineRenderer.h"
 #include "OutputTarget.h"
-#include "PresetLoader.h"
 #include "WavOutputFile.h"
+#include "presets/PresetReader.h"
 #include "presets/PresetStates.h"
 
 #include <cmath>
@@ -58,11 +58,11 @@ juce::Result RenderJob::run()
     if (loaded.failed())
         return failWith (options.midiFile, loaded.getErrorMessage());
 
-    juce::ValueTree preset;
+    StoredParameterValues preset;
 
     if (options.hasPreset())
     {
-        const auto read = PresetLoader::read (options.presetFile, preset);
+        const auto read = readWholePreset (options.presetFile, preset);
 
         if (read.failed())
             return failWith (options.presetFile, read.getErrorMessage());
@@ -87,7 +87,7 @@ juce::Result RenderJob::run()
     WavOutputFile output (options.outputFile);
     auto result = openOutput (output, totalSamples);
     result = result.failed() ? failWith (options.outputFile, result.getErrorMessage())
-                             : renderInto (output, timeline, preset, totalSamples);
+                             : renderInto (output, timeline, options.hasPreset() ? &preset : nullptr, totalSamples);
     output.discard();
 
     if (onUnfinishedFile != nullptr)
@@ -114,14 +114,16 @@ juce::Result RenderJob::openOutput (WavOutputFile& output, juce::int64 totalSamp
     return OutputTarget::checkSpace (options.outputFile, bytesFor (totalSamples));
 }
 
-juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
+juce::Result RenderJob::renderInto (WavOutputFile& output, MidiTimeline& timeline, const StoredParameterValues* preset,
                                     juce::int64 totalSamples)
 {
     const double sampleRate = options.sampleRate;
     OfflineRenderer renderer (sampleRate, options.blockSize);
 
-    if (preset.isValid())
-        PresetLoader::apply (renderer.getEngine(), preset);
+    // Given before the first sample, like a restored session: in force from that sample
+    // on, not gliding in from the engine's defaults.
+    if (preset != nullptr)
+        PresetReader::apply (renderer.getEngine(), *preset, PresetReader::Onset::immediate);
 
     juce::MidiBuffer blockMidi;
     blockMidi.ensureSize (midiBlockBytes);
@@ -170,13 +172,34 @@ juce::Result RenderJob::applyRequestedProgram (Audio& engine)
         return juce::Result::ok();
 
     const auto file = options.programFolder.getChildFile (PresetStates::presetFileName (program));
-    juce::ValueTree preset;
-    const auto read = PresetLoader::read (file, preset);
+    StoredParameterValues preset;
+    const auto read = readWholePreset (file, preset);
 
     if (read.failed())
         return failWith (file, "program change " + juce::String (program) + ": " + read.getErrorMessage());
 
-    PresetLoader::apply (engine, preset);
+    // Selected while playing, as on the panel: the values glide from the sound before.
+    PresetReader::apply (engine, preset, PresetReader::Onset::glide);
+    return juce::Result::ok();
+}
+
+juce::Result RenderJob::readWholePreset (const juce::File& file, StoredParameterValues& values)
+{
+    juce::ValueTree preset;
+
+    if (const auto read = PresetReader::read (file, preset); read.failed())
+        return read;
+
+    // The program plays a default for a value that is missing or no number, and says so
+    // in a message box; a render has no one to tell before the file is written, and a
+    // file made with values nobody chose would pass for the one asked for. So it stops,
+    // naming them all.
+    const auto reading = PresetReader::readValues (preset);
+
+    if (! reading.isWhole())
+        return juce::Result::fail ("malformed preset: " + reading.defaulted.joinIntoString (", "));
+
+    values = reading.values;
     return juce::Result::ok();
 }
 

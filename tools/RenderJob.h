@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "engine/StoredParameterValues.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -49,10 +50,11 @@ private:
     /** Makes the temporary file and checks the disk has room for the whole render. The
         error names no file. */
     juce::Result openOutput (WavOutputFile& output, juce::int64 totalSamples);
-    juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const juce::ValueTree& preset,
+    juce::Result renderInto (WavOutputFile& output, MidiTimeline& timeline, const StoredParameterValues* preset,
                              juce::int64 totalSamples);
     juce::Result applyRequestedProgram (Audio& engine);
     static juce::Result failWith (const juce::File& file, const juce::String& reason);
+    static juce::Result readWholePreset (const juce::File& file, StoredParameterValues& values);
 
     const RenderOptions options;
     Summary summary;

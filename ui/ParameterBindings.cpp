@@ -2,7 +2,7 @@
 
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
-#include "presets/PresetValue.h"
+#include "presets/PresetReader.h"
 #include "ui/buttons/ArpeggiatorButton.h"
 
 #include <algorithm>
@@ -34,20 +34,6 @@ namespace
             return intParameterTable[id - firstIntId].name;
 
         return boolParameterTable[id - firstBoolId].name;
-    }
-
-    const juce::Identifier& presetGroupOf (ParameterKind kind)
-    {
-        static const juce::Identifier floats ("FLOATS"), ints ("INTS"), bools ("BOOLS");
-
-        switch (kind)
-        {
-            case floatKind:   return floats;
-            case integerKind: return ints;
-            case boolKind:    break;
-        }
-
-        return bools;
     }
 
     /** A bound of the table as the decimal it was written as: 0.3f shows as 0.3, not as
@@ -134,15 +120,6 @@ const ParameterBindings::Binding* ParameterBindings::find (const juce::Component
 {
     for (auto& row : rows)
         if (holds (row.control, control))
-            return &row;
-
-    return nullptr;
-}
-
-const ParameterBindings::Binding* ParameterBindings::findByName (ParameterKind kind, const juce::Identifier& name) const
-{
-    for (auto& row : rows)
-        if (row.kind == kind && row.name == name)
             return &row;
 
     return nullptr;
@@ -238,40 +215,20 @@ double ParameterBindings::controlValue (const Control& control)
 //==============================================================================
 void ParameterBindings::applyPreset (const juce::ValueTree& preset, const AppliedCallback& applied) const
 {
-    for (auto kind : { floatKind, integerKind, boolKind })
+    if (! preset.isValid())
+        return;
+
+    // The values the preset store sent, read by the same reader.
+    const auto values = PresetReader::readValues (preset).values;
+
+    for (const auto& row : rows)
     {
-        // A missing child is an invalid tree with no properties: nothing to apply.
-        const auto group = preset.getChildWithName (presetGroupOf (kind));
+        const double shown = row.kind == boolKind ? values.valueOf (row.id) : values.valueOf (row.id) * row.scale;
+        apply (row, shown);
 
-        for (int i = 0; i < group.getNumProperties(); ++i)
-        {
-            const auto name = group.getPropertyName (i);
-
-            if (auto* row = findByName (kind, name))
-            {
-                const double shown = presetValueToShow (*row, group[name]);
-                apply (*row, shown);
-
-                if (applied != nullptr)
-                    applied (*row, shown);
-            }
-        }
+        if (applied != nullptr)
+            applied (row, shown);
     }
-}
-
-double ParameterBindings::presetValueToShow (const Binding& binding, const juce::var& value)
-{
-    // The preset store's own reading: a value that is not a number of the parameter's
-    // kind gives its default, a number is held to its range, so the control shows what
-    // the engine was sent.
-    switch (binding.kind)
-    {
-        case floatKind:   return static_cast<double> (PresetValue::floatToSend (binding.id, value)) * binding.scale;
-        case integerKind: return static_cast<double> (PresetValue::intToSend (binding.id, value)) * binding.scale;
-        case boolKind:    break;
-    }
-
-    return PresetValue::boolToSend (binding.id, value) ? 1.0 : 0.0;
 }
 
 void ParameterBindings::apply (const Binding& binding, double shown)

@@ -18,8 +18,7 @@ class ArpeggiatorButton;
     control cannot send one parameter and follow another.
 
     A row names the parameter by id; its kind and its preset property name come from the
-    engine's parameter table, and its preset group ("FLOATS", "INTS", "BOOLS") from its
-    kind. Message thread only. */
+    engine's parameter table. Message thread only. */
 class ParameterBindings
 {
 public:
@@ -81,23 +80,17 @@ public:
         zero, a float by rounding to single precision, a bool by non-zero. */
     static ParameterChange makeChange (const Binding& binding, double controlValue);
 
-    /** What a row's control shows for a preset value: the value the preset store sends
-        for it, times the row's scale; 1 or 0 for a bool. */
-    static double presetValueToShow (const Binding& binding, const juce::var& value);
-
     using AppliedCallback = std::function<void (const Binding&, double shownValue)>;
 
-    /** Walks the preset's "FLOATS", "INTS" and "BOOLS" children property by property and
-        sets each control whose parameter it names to what the preset store sends for the
-        value (see PresetValue): a value that is not a number of its kind shows the
-        parameter's default, a number is held to the parameter's range. Missing names and
-        children leave their controls alone.
-        `applied` hears of every row the preset named, after its control was set. */
+    /** Sets every control of the table to what the preset reader gives its parameter
+        (see PresetReader): a number held to the parameter's range, the default for a
+        value that is missing or no number of its kind, so a control shows what the
+        engine was sent. An invalid tree (no preset at all) changes nothing.
+        `applied` hears of every row, after its control was set. */
     void applyPreset (const juce::ValueTree& preset, const AppliedCallback& applied = nullptr) const;
 
 private:
     static void apply (const Binding& binding, double shown);
-    const Binding* findByName (ParameterKind kind, const juce::Identifier& name) const;
     static double controlValue (const Control& control);
 
     Audio& audio;

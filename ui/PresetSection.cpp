@@ -1,5 +1,7 @@
 #include "PresetSection.h"
 
+#include "WarningBox.h"
+
 namespace
 {
     constexpr int presetRadioGroup = 1;
@@ -12,23 +14,6 @@ namespace
         const int position = index % PresetSection::presetsPerBank;
         return juce::String::charToString ((juce::juce_wchar) ('A' + bank)) + juce::String (position + 1);
     }
-
-    /** An asynchronous warning box, so nothing waits on it. The first paragraph is the
-        box's message; the rest, which can be a long list, goes into a scrolling text
-        block under it: an AlertWindow keeps only the first 2048 characters of its
-        message, which cut the list of unreadable preset files off after a dozen. */
-    void showMessageBox (const juce::String& title, const juce::String& message)
-    {
-        const auto details = message.fromFirstOccurrenceOf ("\n\n", false, false);
-        auto* box = new juce::AlertWindow (title, message.upToFirstOccurrenceOf ("\n\n", false, false),
-                                           juce::MessageBoxIconType::WarningIcon);
-
-        if (details.isNotEmpty())
-            box->addTextBlock (details);
-
-        box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-        box->enterModalState (true, nullptr, true);
-    }
 }
 
 PresetSection::PresetSection (Audio& audio)
@@ -39,7 +24,7 @@ PresetSection::PresetSection (Audio& audio)
 PresetSection::PresetSection (Audio& audio, const juce::File& presetFolder)
     : presetStates (audio, presetFolder)
 {
-    showProblem = showMessageBox;
+    showProblem = WarningBox::show;
     addPresetButtons();
     addModeButtons();
     addLabels();
@@ -217,7 +202,13 @@ void PresetSection::tellLoadProblemsOnceRunning()
 
 void PresetSection::tellLoadProblems()
 {
-    showProblem ("Presets not read", describeLoadProblems (presetStates.getLoadProblems(), presetStates.getPresetFolder()));
+    // The title says what happened: files not read (their presets start as the default
+    // preset), files read with defaults for some values, or both.
+    const auto title = ! presetStates.hasDefaultedValues() ? "Presets not read"
+                     : presetStates.hasUnreadFiles()       ? "Presets not read in full"
+                                                           : "Presets read with defaults";
+
+    showProblem (title, describeLoadProblems (presetStates.getLoadProblems(), presetStates.getPresetFolder()));
 }
 
 juce::String PresetSection::describeLoadProblems (const juce::StringArray& problems, const juce::File& presetFolder)

@@ -160,7 +160,7 @@ TEST_F (DrainFixture, ResetRequestRaisesTheVoiceResetWhateverItsValueAndKind)
     EXPECT_EQ (audio.masterLevel->target.load(), 1.0f); // values are left as they are
 }
 
-TEST_F (DrainFixture, SnapshotHolds45StoredTargetsInIdOrder)
+TEST_F (DrainFixture, StoredValuesAreTheTargetsHeldToTheirRanges)
 {
     audio.filterQ->target = 5.0f;                          // the target, not where the glide stands
     audio.aSustain->target = 1.5f;                         // out of range: the bound
@@ -169,32 +169,40 @@ TEST_F (DrainFixture, SnapshotHolds45StoredTargetsInIdOrder)
     audio.beatActive[2]->set (false);
     audio.parameterQueue.push (ParameterChange::forFloat (ParameterIds::masterLevel, 0.5f)); // still waiting
 
-    audio.pushCurrentParametersToQueue();
+    const auto values = audio.storedValues();
 
-    std::vector<ParameterChange> snapshot;
-    ParameterChange c;
-    while (audio.snapshotQueue.pop (c))
-        snapshot.push_back (c);
+    EXPECT_EQ (values.valueOf (ParameterIds::masterLevel), 1.0f);
+    EXPECT_EQ (values.valueOf (ParameterIds::filterQ), 5.0f);
+    EXPECT_EQ (values.valueOf (ParameterIds::aSustain), 1.0f);
+    EXPECT_EQ (values.valueOf (ParameterIds::arpeggiatorSwing), 100.0f);
+    EXPECT_EQ (values.valueOf (ParameterIds::filterCutoff), 1000.0f);
+    EXPECT_EQ (values.valueOf (ParameterIds::beatActive1 + 2), 0.0f);
+    EXPECT_EQ (values.valueOf (ParameterIds::arpeggiatorVelocityState), 1.0f);
 
-    ASSERT_EQ (snapshot.size(), 45u);
-    for (size_t i = 0; i < snapshot.size(); ++i)
-    {
-        const int expectedId = i < 15 ? (int) i : (int) i + 1;
-        const int expectedKind = i < 15 ? floatKind : (i < 31 ? integerKind : boolKind);
-        EXPECT_EQ (snapshot[i].id, expectedId) << i;
-        EXPECT_EQ (snapshot[i].kind, expectedKind) << i;
-    }
-
-    EXPECT_EQ (snapshot[0].floatValue(), 1.0f);
-    EXPECT_EQ (snapshot[ParameterIds::filterQ].floatValue(), 5.0f);
-    EXPECT_EQ (snapshot[ParameterIds::aSustain].floatValue(), 1.0f);
-    EXPECT_EQ (snapshot[ParameterIds::arpeggiatorSwing - 1].intValue(), 100);
-    EXPECT_EQ (snapshot[ParameterIds::filterCutoff - 1].intValue(), 1000);
-    EXPECT_FALSE (snapshot[ParameterIds::beatActive1 + 2 - 1].boolValue());
-    EXPECT_EQ (snapshot.back().id, ParameterIds::arpeggiatorVelocityState);
-
-    // Taking a snapshot moves nothing.
+    // Taking them moves nothing.
     EXPECT_EQ (audio.filterQ->smoothed.load(), 0.7f);
     EXPECT_EQ (audio.arpeggiatorSwing->smoothed.load(), 0);
     EXPECT_EQ (audio.filterCutoff->smoothed.load(), 20000);
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 1);
+}
+
+TEST_F (DrainFixture, SettleRequestPutsEverySmoothedValueOnItsTargetAfterTheValuesBeforeIt)
+{
+    // A glide under way, then new targets and the command in one drain: the records
+    // stand on the new targets at once, ints held to their ranges.
+    drain ({ ParameterChange::forFloat (ParameterIds::masterLevel, 0.2f) });
+    audio.masterLevel->currentValue();
+    audio.arpeggiatorSwing->target = 150;
+
+    drain ({ ParameterChange::forFloat (ParameterIds::masterLevel, 0.8f),
+             ParameterChange::forInt (ParameterIds::filterCutoff, 440),
+             ParameterChange::forFloat (ParameterIds::settleRequest, 0.0f),
+             ParameterChange::forFloat (ParameterIds::filterQ, 9.0f) });   // after it: glides as ever
+
+    EXPECT_EQ (audio.masterLevel->smoothed.load(), 0.8f);
+    EXPECT_EQ (audio.masterLevel->currentValue(), 0.8f);
+    EXPECT_EQ (audio.filterCutoff->currentValue(), 440);
+    EXPECT_EQ (audio.arpeggiatorSwing->smoothed.load(), 100);
+    EXPECT_EQ (audio.filterQ->smoothed.load(), 0.7f);
+    EXPECT_FALSE (audio.voiceResetPending->currentValue()) << "no reset: only the values move";
 }

@@ -8,8 +8,10 @@
 
 #include "MidiTimeline.h"
 #include "OfflineRenderer.h"
-#include "PresetLoader.h"
 #include "engine/ParameterTable.h"
+#include "presets/PresetReader.h"
+#include "support/PresetText.h"
+#include "support/TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -228,21 +230,27 @@ TEST_P (PluginHostTest, DescribesAStereoInstrumentWithMidiIn)
 
 TEST_P (PluginHostTest, PlaysWhatKavRenderPlaysSampleForSample)
 {
-    struct Case { const char* midi; const char* preset; double rate; int block; };
+    // A preset given to kav_render and the same preset restored as the session's state
+    // are both in force from the first sample: a level of 0.8 plays no glide in either.
+    testrig::TemporaryFolder temp;
+    const auto atLevel = temp.file ("level.xml");
+    testrig::writeBytes (atLevel, testrig::defaultPresetTextWith ({ { "masterLevel", "0.8" } }));
 
-    for (const auto& c : { Case { "chords.mid", nullptr, 44100.0, 512 },
-                           Case { "chords.mid", "swept-bandpass.xml", 48000.0, 64 },
-                           Case { "arpeggio.mid", "arpeggio-up.xml", 48000.0, 100 } })
+    struct Case { const char* midi; juce::File preset; double rate; int block; };
+
+    for (const auto& c : { Case { "chords.mid", {}, 44100.0, 512 },
+                           Case { "chords.mid", golden ("swept-bandpass.xml"), 48000.0, 64 },
+                           Case { "chords.mid", atLevel, 44100.0, 512 },
+                           Case { "arpeggio.mid", golden ("arpeggio-up.xml"), 48000.0, 100 } })
     {
-        SCOPED_TRACE (juce::String (c.midi) + " " + (c.preset != nullptr ? c.preset : "no preset"));
-        const auto presetFile = c.preset != nullptr ? golden (c.preset) : juce::File();
-        const auto expected = kavRender (golden (c.midi), presetFile, c.rate, c.block);
+        SCOPED_TRACE (juce::String (c.midi) + " " + (c.preset != juce::File() ? c.preset.getFileName() : "no preset"));
+        const auto expected = kavRender (golden (c.midi), c.preset, c.rate, c.block);
         ASSERT_GT (expected.getNumSamples(), 0);
 
         auto plugin = load (c.rate, c.block);
         ASSERT_NE (plugin, nullptr);
-        if (c.preset != nullptr)
-            setState (*plugin, presetFile);
+        if (c.preset != juce::File())
+            setState (*plugin, c.preset);
 
         const auto played = render (*plugin, golden (c.midi), c.rate, { c.block }, expected.getNumSamples());
         EXPECT_EQ (firstDifference (played, expected), -1);
@@ -266,8 +274,8 @@ TEST_P (PluginHostTest, ChangingBlockSizesPlayAsTheEngineWithTheSameBlocks)
     // The same blocks on the headless host, the preset applied as kav_render applies it.
     OfflineRenderer engine (rate, 1024);
     juce::ValueTree preset;
-    ASSERT_TRUE (PresetLoader::read (golden ("arpeggio-up.xml"), preset).wasOk());
-    PresetLoader::apply (engine.getEngine(), preset);
+    ASSERT_TRUE (PresetReader::read (golden ("arpeggio-up.xml"), preset).wasOk());
+    PresetReader::apply (engine.getEngine(), PresetReader::readValues (preset).values, PresetReader::Onset::immediate);
     MidiTimeline timeline;
     ASSERT_TRUE (timeline.load (golden ("arpeggio.mid"), rate, *std::max_element (blocks.begin(), blocks.end())).wasOk());
     juce::AudioBuffer<float> expected (2, (int) total);
@@ -379,7 +387,7 @@ TEST_P (PluginHostTest, EveryParameterAutomatedOnceMovesTheOutput)
     // Each stored parameter moved to the far side of its range from the base sound's
     // value (the test's own reading of the preset, not the host's).
     juce::ValueTree preset;
-    ASSERT_TRUE (PresetLoader::read (baseFile, preset).wasOk());
+    ASSERT_TRUE (PresetReader::read (baseFile, preset).wasOk());
     std::map<juce::String, float> farSide;
     for (int i = 0; i < ParameterIds::numStoredFloat; ++i)
     {

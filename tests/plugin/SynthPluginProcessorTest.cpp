@@ -11,7 +11,7 @@
 #include "SynthPluginProcessor.h"
 #include "engine/ParameterTable.h"
 #include "engine/SquareSound.h"
-#include "presets/PresetFile.h"
+#include "presets/PresetReader.h"
 #include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
@@ -115,10 +115,9 @@ namespace
         OfflineRenderer renderer (rate, performance.largestBlock());
         if (presetText.isNotEmpty())
         {
+            // As kav_render applies its --preset.
             const auto utf8 = presetText.toStdString();
-            const auto preset = PluginState::read (utf8.data(), (int) utf8.size());
-            PresetFile::sendPreset (renderer.getEngine(), preset, PluginState::floatNames(), PluginState::intNames(), PluginState::boolNames());
-            PresetFile::installWaveshapes (renderer.getEngine(), preset, PluginState::intNames());
+            PresetReader::apply (renderer.getEngine(), PluginState::read (utf8.data(), (int) utf8.size()), PresetReader::Onset::immediate);
         }
         return performance.play ([&] (int n, juce::MidiBuffer midi)
         {
@@ -172,6 +171,43 @@ TEST (PluginSound, EqualsTheHeadlessEngineForAnyBlockSizes)
     }
 }
 
+TEST (PluginSound, ARestoredLevelIsInForceFromTheFirstSample)
+{
+    // A session restored, or a preset chosen on the panel, before the first block:
+    // every sample is 0.8 times the default level's, the first too, not a glide from 1.
+    const auto atLevel = testrig::defaultPresetTextWith ({ { "masterLevel", "0.8" } });
+    const Performance chord { { 256 }, 24000, 16000 };
+
+    SynthPluginProcessor full;
+    const auto reference = playOnProcessor (full, chord);
+    ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.01f);
+
+    const std::vector<std::pair<const char*, std::function<void (SynthPluginProcessor&)>>> ways {
+        { "session restored", [&] (SynthPluginProcessor& p) { setState (p, atLevel); } },
+        { "preset selected before the first block", [&] (SynthPluginProcessor& p)
+          {
+              const auto text = atLevel.toStdString();
+              PresetReader::send (p.getEngine(), PluginState::read (text.data(), (int) text.size()), PresetReader::Onset::glide);
+          } },
+    };
+
+    for (const auto& [what, choose] : ways)
+    {
+        SCOPED_TRACE (what);
+        SynthPluginProcessor processor;
+        choose (processor);
+        const auto played = playOnProcessor (processor, chord);
+
+        ASSERT_EQ (played.size(), reference.size());
+        size_t differing = 0, first = std::string::npos;
+        for (size_t i = 0; i < played.size(); ++i)
+            if (played[i] != 0.8f * reference[i])
+                first = std::min (first, i), ++differing;
+
+        EXPECT_EQ (differing, 0u) << "first at sample " << first;
+    }
+}
+
 //==============================================================================
 TEST (PluginState, IsThePresetFileAndComesBackExactly)
 {
@@ -201,7 +237,7 @@ TEST (PluginState, IsThePresetFileAndComesBackExactly)
     EXPECT_NEAR (hostParameter (second, "filterCutoff").convertFrom0to1 (hostParameter (second, "filterCutoff").getValue()), 1200.0f, 0.5f);
 }
 
-TEST (PluginState, AnythingButAWholePresetGivesTheDefaultSound)
+TEST (PluginState, AStateThatIsNoPresetDocumentGivesTheDefaultSound)
 {
     SynthPluginProcessor fresh;
     const auto defaultState = stateOf (fresh);
@@ -210,14 +246,10 @@ TEST (PluginState, AnythingButAWholePresetGivesTheDefaultSound)
     const std::vector<std::pair<const char*, juce::String>> states {
         { "empty", "" },
         { "truncated", busy.substring (0, busy.length() / 2) },
-        { "a group missing", busy.replace ("<BOOLS", "<NOTBOOLS") },
-        { "a name missing", busy.replace ("filterQ=\"4\"", "") },
-        { "a word for a number", busy.replace ("filterQ=\"4\"", "filterQ=\"loud\"") },
-        { "nan", busy.replace ("filterQ=\"4\"", "filterQ=\"nan\"") },
-        { "1e9 as a whole number", busy.replace ("arpeggiatorBPM=\"180\"", "arpeggiatorBPM=\"1e9\"") },
         { "deep nesting", juce::String::repeatedString ("<a>", 100000) },
         { "entity expansion", "<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                               "<KAV_PRESET><FLOATS masterLevel=\"&b;\"/></KAV_PRESET>" },
+        { "another program's document", "<session><track name=\"synth\"/></session>" },
     };
 
     for (const auto& [what, text] : states)
@@ -238,6 +270,43 @@ TEST (PluginState, AnythingButAWholePresetGivesTheDefaultSound)
     SynthPluginProcessor processor;
     processor.setStateInformation (nullptr, 0);
     EXPECT_EQ (stateOf (processor), defaultState);
+}
+
+TEST (PluginState, AValueMissingOrNoNumberPlaysItsDefaultAndTheRestAsStored)
+{
+    const auto busy = testrig::busyPresetText();
+    std::vector<juce::String> boolNames;
+    for (int i = 0; i < ParameterIds::numStoredBool; ++i)
+        boolNames.push_back (boolParameterTable[i].name);
+
+    struct Case { const char* what; juce::String state; std::vector<juce::String> atDefault; };
+    const std::vector<Case> cases {
+        { "masterLevel missing", busy.replace ("masterLevel=\"0.8\"", ""), { "masterLevel" } },
+        { "a word for a number", busy.replace ("filterQ=\"4\"", "filterQ=\"loud\""), { "filterQ" } },
+        { "nan", busy.replace ("filterQ=\"4\"", "filterQ=\"nan\""), { "filterQ" } },
+        { "1e9 as a whole number", busy.replace ("arpeggiatorBPM=\"180\"", "arpeggiatorBPM=\"1e9\""), { "arpeggiatorBPM" } },
+        { "two missing", busy.replace ("oscWaveshape1=\"2\"", "").replace ("beatActive2=\"0\"", ""), { "oscWaveshape1", "beatActive2" } },
+        { "a group missing", busy.replace ("<BOOLS", "<NOTBOOLS"), boolNames },
+    };
+
+    SynthPluginProcessor stored;
+    setState (stored, busy);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SynthPluginProcessor processor;
+        setState (processor, c.state);
+
+        for (int slot = 0; slot < HostParameters::count; ++slot)
+        {
+            const juce::String name (HostParameters::nameOf (slot));
+            const bool atDefault = std::find (c.atDefault.begin(), c.atDefault.end(), name) != c.atDefault.end();
+            const float expected = atDefault ? StoredParameterValues::defaults().valueOf (HostParameters::idOf (slot))
+                                             : stored.soundValue (slot);
+            EXPECT_EQ (processor.soundValue (slot), expected) << name;
+        }
+    }
 }
 
 TEST (PluginState, TakesThePresetFilesKavRenderTakes)

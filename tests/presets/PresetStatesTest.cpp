@@ -1,6 +1,7 @@
 #include "PresetTestSupport.h"
 #include "engine/ParameterTable.h"
 #include "presets/PresetFileWriter.h"
+#include "presets/PresetReader.h"
 #include "presets/PresetStates.h"
 
 #include <gtest/gtest.h>
@@ -116,21 +117,23 @@ TEST_F (PresetStatesTest, ShippedTemplateIsTheDefaultPresetWithTheParameterNames
     const juce::File shipped (juce::String (KAV_SOURCE_DIR) + "/resources/resourcesFolder/zeroPreset.xml");
     EXPECT_EQ (shipped.loadFileAsString(), defaultPresetText());
 
-    juce::Array<juce::Identifier> floats, ints, bools;
-    PresetFile::readIdentifiers (readPresetTree (shipped), floats, ints, bools);
+    const auto tree = readPresetTree (shipped);
+    const auto floats = tree.getChildWithName ("FLOATS");
+    const auto ints = tree.getChildWithName ("INTS");
+    const auto bools = tree.getChildWithName ("BOOLS");
 
-    ASSERT_EQ (floats.size(), storedFloats);
-    ASSERT_EQ (ints.size(), storedInts);
-    ASSERT_EQ (bools.size(), storedBools);
+    ASSERT_EQ (floats.getNumProperties(), storedFloats);
+    ASSERT_EQ (ints.getNumProperties(), storedInts);
+    ASSERT_EQ (bools.getNumProperties(), storedBools);
 
     for (int p = 0; p < storedFloats; ++p)
-        EXPECT_EQ (floats[p].toString(), floatParameterTable[p].name);
+        EXPECT_EQ (floats.getPropertyName (p).toString(), floatParameterTable[p].name);
 
     for (int p = 0; p < storedInts; ++p)
-        EXPECT_EQ (ints[p].toString(), intParameterTable[p].name);
+        EXPECT_EQ (ints.getPropertyName (p).toString(), intParameterTable[p].name);
 
     for (int p = 0; p < storedBools; ++p)
-        EXPECT_EQ (bools[p].toString(), boolParameterTable[p].name);
+        EXPECT_EQ (bools.getPropertyName (p).toString(), boolParameterTable[p].name);
 }
 
 //==============================================================================
@@ -223,9 +226,8 @@ TEST_F (PresetStatesTest, IncompleteOrOverlongOrBrokenValuesInAFile)
     };
 
     const Case cases[] = {
-        // One float fewer: its name is sent as 0, held to the decay slider's 0.01, and the
-        // last float name is not sent at all.
-        { "lacks aDecay", " aDecay=\"0.10000000149011611938\"", "", 13, ParameterIds::aDecay, 0.01f },
+        // One float fewer: its default is sent, and every later float still is.
+        { "lacks aDecay", " aDecay=\"0.10000000149011611938\"", "", 14, ParameterIds::aDecay, 0.1f },
         // One float more: the extra position has no name and, as id 15 is the device rate, must not be sent.
         { "extra float", " arpeggiatorGate=\"0.5\"", " arpeggiatorGate=\"0.5\" deviceSampleRate=\"0\"",
           14, ParameterIds::arpeggiatorGate, 0.5f },
@@ -261,9 +263,7 @@ TEST_F (PresetStatesTest, TheStaticStepsApplyAFileExactlyAsSelectionDoes)
     const auto fromStore = takeSentRecords (audio);
 
     Audio otherEngine { Audio::Devices::none };
-    juce::Array<juce::Identifier> floats, ints, bools;
-    PresetFile::readIdentifiers (readPresetTree (templateFile()), floats, ints, bools);
-    PresetFile::sendPreset (otherEngine, readPresetTree (presetFile (6)), floats, ints, bools);
+    PresetReader::send (otherEngine, PresetReader::readValues (readPresetTree (presetFile (6))).values, PresetReader::Onset::glide);
     const auto fromFile = takeSentRecords (otherEngine);
 
     ASSERT_EQ (fromFile.size(), fromStore.size());
@@ -312,7 +312,6 @@ TEST_F (PresetStatesTest, OverwriteStoresTheEngineValuesAndSendsNothing)
     EXPECT_TRUE (store.overwritePreset (3));
 
     EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
-    EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
     EXPECT_EQ (PresetFileWriter::toDocument (store.getCurrentPreset()), defaultPresetText())
         << "the current preset stays preset 2, which holds the defaults";
 
@@ -466,7 +465,6 @@ TEST_F (PresetStatesTest, WithoutTemplateNothingIsCreatedAndAWriteLeavesAnEmptyF
 
     EXPECT_FALSE (store.overwritePreset (2)) << "nothing was saved";
     EXPECT_TRUE (store.getLastSaveError().startsWith (presetFile (2).getFullPathName() + ": not saved")) << store.getLastSaveError();
-    EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
     EXPECT_TRUE (presetFile (2).existsAsFile());
     EXPECT_EQ (presetFile (2).getSize(), 0);
 
@@ -518,47 +516,46 @@ TEST_F (PresetStatesTest, ABrokenFileLoadsAsTheDefaultAndStaysUntouchedUntilWrit
     EXPECT_EQ (presetFile (2).loadFileAsString(), defaultPresetText());
 }
 
-TEST_F (PresetStatesTest, ValuesThatAreNotNumbersAreNamedOnceWithTheirFile)
+TEST_F (PresetStatesTest, ValuesMissingOrNotNumbersAreNamedOnceWithTheirFile)
 {
-    const auto variant = [] (std::initializer_list<std::pair<const char*, const char*>> swaps)
-    {
-        auto text = defaultPresetText();
-        for (auto [from, to] : swaps)
-        {
-            EXPECT_TRUE (text.contains (from)) << from;
-            text = text.replace (from, to);
-        }
-        return text;
-    };
+    using testrig::defaultPresetTextWith;
 
-    writeBytes (presetFile (0), variant ({ { "masterLevel=\"1\"", "masterLevel=\"loud\"" },
-                                           { "filterType=\"0\"", "filterType=\"1.0\"" },
-                                           { "oscEnabled1=\"1\"", "oscEnabled1=\"on\"" } }));
-    // Numbers out of range and the words a switch takes are read; a name the template
+    writeBytes (presetFile (0), defaultPresetTextWith ({ { "masterLevel", "loud" }, { "filterType", "1.0" }, { "oscEnabled1", "on" } }));
+    // Numbers out of range and the words a switch takes are read; a name the table
     // lacks is never sent, so its text does not matter.
-    writeBytes (presetFile (1), variant ({ { "masterLevel=\"1\"", "masterLevel=\" 7 \"" },
-                                           { "detuneAmount1=\"0\"", "detuneAmount1=\"-999\"" },
-                                           { "beatActive1=\"1\"", "beatActive1=\"Yes\"" },
-                                           { "<INTS ", "<INTS volume=\"loud\" " } }));
-    writeBytes (presetFile (2), variant ({ { "filterQ=\"0.69999998807907104492\"", "filterQ=\"nan\"" },
-                                           { "arpeggiatorGate=\"0.5\"",
-                                             "arpeggiatorGate=\"0.5 is the gate,&#10;half of every step of the pattern\"" } }));
+    writeBytes (presetFile (1), defaultPresetTextWith ({ { "masterLevel", " 7 " }, { "detuneAmount1", "-999" }, { "beatActive1", "Yes" } })
+                                    .replace ("<INTS ", "<INTS volume=\"loud\" "));
+    writeBytes (presetFile (2), defaultPresetTextWith ({ { "filterQ", "nan" },
+                                                         { "arpeggiatorGate", "0.5 is the gate,&#10;half of every step of the pattern" } }));
+    // A value left out counts as one that is no number.
+    writeBytes (presetFile (3), defaultPresetTextWith ({ { "masterLevel", nullptr }, { "arpeggiatorBPM", "fast" } }));
 
     PresetStates store (audio, temp.folder);
 
-    const auto prefix = ": not numbers, so their defaults are played: ";
+    const auto prefix = ": defaults played for ";
     EXPECT_EQ (store.getLoadProblems(),
                juce::StringArray (presetFile (0).getFullPathName() + prefix
-                                      + "masterLevel=\"loud\", filterType=\"1.0\", oscEnabled1=\"on\"",
+                                      + "masterLevel=\"loud\" (not a number), filterType=\"1.0\" (not a whole number), "
+                                        "oscEnabled1=\"on\" (neither a whole number nor true or false)",
                                   presetFile (2).getFullPathName() + prefix
-                                      + "filterQ=\"nan\", arpeggiatorGate=\"0.5 is the gate,\\nhalf of every step of t\"... (10 more characters)"));
+                                      + "filterQ=\"nan\" (not a number), arpeggiatorGate=\"0.5 is the gate,\\nhalf of every step of t\"... (10 more characters) (not a number)",
+                                  presetFile (3).getFullPathName() + prefix
+                                      + "masterLevel (missing), arpeggiatorBPM=\"fast\" (not a whole number)"));
+    EXPECT_TRUE (store.hasDefaultedValues());
+    EXPECT_FALSE (store.hasUnreadFiles());
 
     // What is named is what the engine is sent its default for.
     store.selectPreset (0);
-    const auto records = takeSentRecords (audio);
+    auto records = takeSentRecords (audio);
     EXPECT_EQ (sentRecord (records, ParameterIds::masterLevel).floatValue(), 1.0f);
     EXPECT_EQ (sentRecord (records, ParameterIds::filterType).intValue(), 0);
     EXPECT_TRUE (sentRecord (records, ParameterIds::oscEnabled1).boolValue());
+
+    store.selectPreset (3);
+    records = takeSentRecords (audio);
+    EXPECT_EQ (idsOf (records), selectionIds (14, 31, 45));
+    EXPECT_EQ (sentRecord (records, ParameterIds::masterLevel).floatValue(), 1.0f) << "not silence";
+    EXPECT_EQ (sentRecord (records, ParameterIds::arpeggiatorBPM).intValue(), 120);
 }
 
 TEST_F (PresetStatesTest, AFailedSaveIsReportedAndThePresetInMemoryKeepsItsValues)
@@ -593,7 +590,6 @@ TEST_F (PresetStatesTest, AnIndexOutsideTheBankDoesNothing)
         store.selectPreset (index);
         EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
         EXPECT_FALSE (store.overwritePreset (index));
-        EXPECT_EQ (audio.snapshotQueue.getNumReady(), 0);
         EXPECT_FALSE (store.initPreset (index));
         EXPECT_FALSE (store.savePresetToFile (index));
         EXPECT_FALSE (store.getCurrentPreset().isValid());
@@ -603,22 +599,29 @@ TEST_F (PresetStatesTest, AnIndexOutsideTheBankDoesNothing)
 }
 
 //==============================================================================
-TEST_F (PresetStatesTest, ATemplateShorterThanTheParameterSetWritesOnlyItsOwnNames)
+TEST_F (PresetStatesTest, ATemplateLackingNamesStillMakesWholePresetsAndIsNamed)
 {
-    writeBytes (templateFile(), defaultPresetText().replace (" arpeggiatorGate=\"0.5\"", "")
-                                                  .replace (" arpeggiatorVelocityState=\"1\"", ""));
+    // Names come from the parameter table, not from places in the template: the ones it
+    // lacks get their defaults, and no later value moves to another parameter.
+    writeBytes (templateFile(), testrig::defaultPresetTextWith ({ { "masterLevel", nullptr }, { "arpeggiatorVelocityState", nullptr } }));
     PresetStates store (audio, temp.folder);
 
-    applyToEngine (audio, { ParameterChange::forBool (ParameterIds::arpeggiatorVelocityState, false) });
-    EXPECT_TRUE (store.overwritePreset (0));
+    EXPECT_EQ (presetFile (0).loadFileAsString(), defaultPresetText());
+    EXPECT_EQ (store.getLoadProblems(),
+               juce::StringArray (templateFile().getFullPathName()
+                                  + ": defaults played for masterLevel (missing), arpeggiatorVelocityState (missing)"));
+    EXPECT_TRUE (store.hasDefaultedValues());
+    EXPECT_FALSE (store.hasUnreadFiles());
 
-    const auto written = readPresetTree (presetFile (0));
-    ASSERT_TRUE (written.isValid()) << "the file stays well-formed";
-    EXPECT_EQ (written.getChildWithName ("FLOATS").getNumProperties(), storedFloats - 1);
-    EXPECT_EQ (written.getChildWithName ("BOOLS").getNumProperties(), storedBools - 1);
+    applyToEngine (audio, { ParameterChange::forBool (ParameterIds::arpeggiatorVelocityState, false) });
+    EXPECT_TRUE (store.overwritePreset (1));
+    EXPECT_TRUE (presetFile (1).loadFileAsString().contains ("arpeggiatorVelocityState=\"0\""));
 
     store.selectPreset (0);
-    EXPECT_EQ (idsOf (takeSentRecords (audio)), selectionIds (13, 31, 44));
+    const auto records = takeSentRecords (audio);
+    EXPECT_EQ (idsOf (records), selectionIds (14, 31, 45));
+    EXPECT_EQ (sentRecord (records, ParameterIds::masterLevel).floatValue(), 1.0f);
+    EXPECT_EQ (sentRecord (records, ParameterIds::oscLevel1).floatValue(), 1.0f / 6.0f);
 }
 
 TEST_F (PresetStatesTest, TemplateNamesBeyondTheStoredParametersAreLeftOut)
@@ -629,14 +632,10 @@ TEST_F (PresetStatesTest, TemplateNamesBeyondTheStoredParametersAreLeftOut)
     PresetStates store (audio, temp.folder);
 
     EXPECT_EQ (presetFile (0).loadFileAsString(), defaultPresetText());
+    EXPECT_TRUE (store.getLoadProblems().isEmpty()) << store.getLoadProblems().joinIntoString ("\n");
 
     store.selectPreset (0);
     EXPECT_EQ (idsOf (takeSentRecords (audio)), selectionIds (14, 31, 45));
-
-    juce::Array<juce::Identifier> floats, ints, bools;
-    PresetFile::readIdentifiers (readPresetTree (templateFile()), floats, ints, bools);
-    EXPECT_EQ (floats.size(), storedFloats);
-    EXPECT_EQ (bools.size(), storedBools);
 }
 
 //==============================================================================

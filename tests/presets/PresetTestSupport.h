@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Audio.h"
-#include "presets/PresetFile.h"
+#include "presets/PresetReader.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
 
@@ -40,7 +40,7 @@ namespace presettest
     inline juce::ValueTree readPresetTree (const juce::File& file)
     {
         juce::ValueTree tree;
-        PresetFile::read (file, tree);
+        PresetReader::read (file, tree);
         return tree;
     }
 

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 // Preset files written out by hand, so the tests do not take the code under test for
 // the truth. A parameter that presets store needs its name here as well.
@@ -53,6 +56,27 @@ namespace testrig
             "         beatActive6=\"1\" beatActive7=\"1\" beatActive8=\"1\" arpeggiatorState=\"0\"",
             "         arpeggiatorLatchState=\"0\" arpeggiatorVelocityState=\"1\"/>",
             "</KAV_PRESET>" });
+    }
+
+    /** The default preset with values edited by hand: each named value's text replaced,
+        or, where the new text is null, the value left out of the file. */
+    inline juce::String defaultPresetTextWith (const std::vector<std::pair<const char*, const char*>>& edits)
+    {
+        auto text = defaultPresetText();
+
+        for (const auto& [name, newText] : edits)
+        {
+            const auto attribute = juce::String (" ") + name + "=\"";
+            const int start = text.indexOf (attribute);
+
+            if (start < 0)
+                throw std::invalid_argument (("the default preset has no " + juce::String (name)).toStdString());
+
+            const int end = text.indexOfChar (start + attribute.length(), '"') + 1;
+            text = text.replaceSection (start, end - start, newText == nullptr ? juce::String() : attribute + newText + "\"");
+        }
+
+        return text;
     }
 
     /** A preset that changes nearly everything the audio thread reads, waveshapes and

@@ -2,8 +2,8 @@
 // made here and checks the WAV files it writes, or the error it gives.
 
 #include "SmfBytes.h"
-#include "TemplatePresetText.h"
 #include "support/FrequencyMeasure.h"
+#include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
 #include "support/SignalChecks.h"
 
@@ -224,10 +224,10 @@ namespace
         writeMidiFile (file, { tempo, first, second });
     }
 
-    /** The template preset with some values changed (or, given a void value, removed). */
+    /** The default preset with some values changed (or, given a void value, removed). */
     void writePreset (const juce::File& file, const std::vector<std::pair<juce::String, juce::var>>& changes)
     {
-        auto preset = juce::XmlDocument::parse (juce::String::fromUTF8 (templatePresetText));
+        auto preset = juce::parseXML (testrig::defaultPresetText());
         ASSERT_NE (preset, nullptr);
 
         for (const auto& [name, value] : changes)
@@ -322,6 +322,33 @@ TEST_F (RenderToolTest, PresetIsInForceFromTheFirstNote)
 
     const auto wav = readWav (out);
     EXPECT_NEAR (testrig::measureFrequency (wav.samples.getReadPointer (0), 30000, 43000, 44100.0), 880.0, 0.05);
+}
+
+TEST_F (RenderToolTest, APresetsLevelIsInForceFromTheFirstSample)
+{
+    // Given at the start, a preset does not glide in from the engine's defaults: at
+    // master level 0.8 every sample is 0.8 times the default render's, the first too.
+    const auto presetFile = folder.getChildFile ("level.xml");
+    writePreset (presetFile, { { "masterLevel", "0.8" } });
+
+    const auto defaultOut = folder.getChildFile ("default.wav");
+    const auto levelOut = folder.getChildFile ("level.wav");
+    ASSERT_EQ (runRender ({ "--midi", songFile.getFullPathName(), "--out", defaultOut.getFullPathName(), "--tail", "0" }).exitCode, 0);
+    ASSERT_EQ (runRender ({ "--midi", songFile.getFullPathName(), "--out", levelOut.getFullPathName(), "--tail", "0",
+                            "--preset", presetFile.getFullPathName() }).exitCode, 0);
+
+    const auto full = readWav (defaultOut).samples;
+    const auto level = readWav (levelOut).samples;
+    ASSERT_EQ (level.getNumSamples(), full.getNumSamples());
+    ASSERT_GT (full.getMagnitude (0, full.getNumSamples()), 0.1f);
+
+    int differing = 0, first = -1;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < full.getNumSamples(); ++i)
+            if (level.getSample (channel, i) != 0.8f * full.getSample (channel, i))
+                first = first < 0 ? i : first, ++differing;
+
+    EXPECT_EQ (differing, 0) << "first at sample " << first;
 }
 
 TEST_F (RenderToolTest, PresetValuesBeyondTheControlsAreHeldToThem)
@@ -420,6 +447,8 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
     writePreset (exponent, { { "arpeggiatorBPM", "1e9" } });
     const auto brokenLines = folder.getChildFile ("lines.xml");
     writePreset (brokenLines, { { "filterQ", "lo\nud\tly" } });
+    const auto noLevel = folder.getChildFile ("no-level.xml");
+    writePreset (noLevel, { { "masterLevel", juce::var() }, { "filterQ", "loud" } });
     const auto longValue = folder.getChildFile ("long.xml");
     writePreset (longValue, { { "filterQ", juce::String::repeatedString ("ab", 3000) } });
 
@@ -469,11 +498,13 @@ TEST_F (RenderToolTest, BadInputGivesOneLineErrorAndNoFile)
         { "missing preset",      { "--midi", song, "--out", outPath, "--preset", missingPreset.getFullPathName() }, missingPreset.getFullPathName() + ": no such file" },
         { "preset not XML",      { "--midi", song, "--out", outPath, "--preset", textFile.getFullPathName() }, textFile.getFullPathName() + ": not a preset file" },
         { "preset lacks a group",{ "--midi", song, "--out", outPath, "--preset", noGroup.getFullPathName() }, noGroup.getFullPathName() + ": malformed preset: no FLOATS group" },
-        { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: FLOATS has no aDecay" },
-        { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ is \"loud\", not a number" },
-        { "preset int exponent", { "--midi", song, "--out", outPath, "--preset", exponent.getFullPathName() }, exponent.getFullPathName() + ": malformed preset: arpeggiatorBPM is \"1e9\", not a whole number" },
-        { "preset value in lines", { "--midi", song, "--out", outPath, "--preset", brokenLines.getFullPathName() }, brokenLines.getFullPathName() + ": malformed preset: filterQ is \"lo\\nud\\tly\", not a number" },
-        { "preset value too long", { "--midi", song, "--out", outPath, "--preset", longValue.getFullPathName() }, longValue.getFullPathName() + ": malformed preset: filterQ is \"" + juce::String::repeatedString ("ab", 20) + "\"... (5960 more characters), not a number" },
+        { "preset lacks a name", { "--midi", song, "--out", outPath, "--preset", noDecay.getFullPathName() }, noDecay.getFullPathName() + ": malformed preset: aDecay (missing)" },
+        { "preset value a word", { "--midi", song, "--out", outPath, "--preset", wordy.getFullPathName() }, wordy.getFullPathName() + ": malformed preset: filterQ=\"loud\" (not a number)" },
+        { "preset int exponent", { "--midi", song, "--out", outPath, "--preset", exponent.getFullPathName() }, exponent.getFullPathName() + ": malformed preset: arpeggiatorBPM=\"1e9\" (not a whole number)" },
+        { "preset value in lines", { "--midi", song, "--out", outPath, "--preset", brokenLines.getFullPathName() }, brokenLines.getFullPathName() + ": malformed preset: filterQ=\"lo\\nud\\tly\" (not a number)" },
+        { "preset value too long", { "--midi", song, "--out", outPath, "--preset", longValue.getFullPathName() }, longValue.getFullPathName() + ": malformed preset: filterQ=\"" + juce::String::repeatedString ("ab", 20) + "\"... (5960 more characters) (not a number)" },
+        // A value left out is refused as a word is, and every one is named.
+        { "preset lacks a level",{ "--midi", song, "--out", outPath, "--preset", noLevel.getFullPathName() }, noLevel.getFullPathName() + ": malformed preset: masterLevel (missing), filterQ=\"loud\" (not a number)" },
         { "output folder gone",  { "--midi", song, "--out", noFolderOut },                 noFolderOut + ": cannot be written (folder" },
         { "output under a file", { "--midi", song, "--out", underFileOut },                underFileOut + ": cannot be written" },
         { "output name too long",{ "--midi", song, "--out", tooLongOut },                  tooLongOut + ": cannot be written (File name too long)" },

@@ -52,23 +52,30 @@ TEST_F (ADSRSectionTest, PresetSetsEachSectionsOwnSlidersWhichSendAgainClamped)
     EXPECT_EQ (queuedAfterMessages(), (Queued { "f:fSustain=0.25", "f:fRelease=0.01",
                                                 "f:aAttack=5", "f:aSustain=0.5" }));
 
-    // A value that is no number shows the default, which the engine is sent for it.
+    // A value that is no number shows the default, which the engine is sent for it,
+    // and so does one the preset lacks (the sustain set to 0.5 above).
     amplitude.shouldUpdate (makePreset ({ { "aAttack", "nan" } }, {}, {}));
-    EXPECT_EQ (queuedAfterMessages(), Queued { "f:aAttack=0.1" });
+    EXPECT_EQ (queuedAfterMessages(), (Queued { "f:aAttack=0.1", "f:aSustain=1" }));
     EXPECT_DOUBLE_EQ (slider (amplitude, "aAttack").getValue(), 0.1);
 }
 
-TEST_F (ADSRSectionTest, PresetWithoutTheNamesLeavesSlidersAlone)
+TEST_F (ADSRSectionTest, PresetWithoutTheNamesBringsSlidersToTheirDefaultsAndNoPresetLeavesThemAlone)
 {
     for (auto& preset : { makePreset ({}, {}, {}, false, false, false),
                           makePreset ({ { "masterLevel", 0.2 }, { "filterQ", 3.0 } }, {}, {}) })
     {
+        slider (amplitude, "aAttack").setValue (2.0, juce::dontSendNotification);
         amplitude.shouldUpdate (preset);
         filter.shouldUpdate (preset);
-        EXPECT_EQ (queuedAfterMessages(), Queued {});
+        EXPECT_EQ (queuedAfterMessages(), Queued { "f:aAttack=0.1" });
+        EXPECT_DOUBLE_EQ (slider (amplitude, "aAttack").getValue(), 0.1);
     }
 
-    EXPECT_DOUBLE_EQ (slider (amplitude, "aAttack").getValue(), 0.1);
+    // No preset at all (the store without a template): nothing moves.
+    slider (amplitude, "aAttack").setValue (2.0, juce::dontSendNotification);
+    amplitude.shouldUpdate ({});
+    EXPECT_EQ (queuedAfterMessages(), Queued {});
+    EXPECT_DOUBLE_EQ (slider (amplitude, "aAttack").getValue(), 2.0);
 }
 
 TEST_F (ADSRSectionTest, LaysOutFourEqualSlidersFromItsSize)

@@ -122,7 +122,7 @@ TEST_F (ArpeggiatorSectionTest, PresetMovesSwitchesAndStepsSilentlyAndKnobsSendA
     const std::pair<int, int> patterns[] = { { 7, 3 }, { 0, 1 } };
     for (auto [stored, shown] : patterns)
     {
-        section.shouldUpdate (makePreset ({}, { { "arpeggiatorPattern", stored } }, { { "arpeggiatorState", false } }));
+        section.shouldUpdate (makePreset ({}, { { "arpeggiatorPattern", stored }, { "arpeggiatorBPM", 250 } }, { { "arpeggiatorState", false } }));
         EXPECT_EQ (get<juce::ComboBox> ("arpeggiatorPattern").getSelectedId(), shown) << stored;
         EXPECT_EQ (queuedAfterMessages(), Queued { "i:arpeggiatorPattern=" + std::to_string (shown) }) << stored;
     }

@@ -106,15 +106,25 @@ TEST_F (OscillatorSectionTest, PresetValuesOutOfRangeAreHeldToTheRangeTheEngineP
     EXPECT_EQ (queuedAfterMessages(), (Queued { "f:oscLevel2=0.33", "i:octaveShift2=-3" }));
 }
 
-TEST_F (OscillatorSectionTest, PresetWithoutItsNamesOrChildrenLeavesEverythingAlone)
+TEST_F (OscillatorSectionTest, NamesAPresetLacksShowTheirDefaultsAndNoPresetChangesNothing)
 {
-    slider ("oscLevel2").setValue (0.1, juce::dontSendNotification);
     const auto* voices = firstVoice();
 
+    // A preset without this strip's names, or without any group: the engine is sent the
+    // defaults, and the moved level slider shows its default and sends it once more.
     for (auto& preset : { makePreset ({}, {}, {}, false, false, false),
-                          makePreset ({ { "oscLevel3", 0.3 } }, { { "oscWaveshape1", 2 } }, { { "oscEnabled3", false } }),
-                          // The values the controls already have: nothing moves, so nothing is sent.
-                          makePreset ({ { "oscLevel2", 0.1 } }, { { "octaveShift2", 0 }, { "oscWaveshape2", 0 } }, { { "oscEnabled2", true } }) })
+                          makePreset ({ { "oscLevel3", 0.3 } }, { { "oscWaveshape1", 2 } }, { { "oscEnabled3", false } }) })
+    {
+        slider ("oscLevel2").setValue (0.1, juce::dontSendNotification);
+        section.shouldUpdate (preset);
+        EXPECT_EQ (queuedAfterMessages(), Queued { "f:oscLevel2=0.17" });
+    }
+
+    // The values the controls already have (the detune it lacks at its default too):
+    // nothing moves, so nothing is sent. Nor does anything without a preset at all.
+    slider ("oscLevel2").setValue (0.1, juce::dontSendNotification);
+    for (auto& preset : { makePreset ({ { "oscLevel2", 0.1 } }, { { "octaveShift2", 0 }, { "oscWaveshape2", 0 } }, { { "oscEnabled2", true } }),
+                          juce::ValueTree() })
     {
         section.shouldUpdate (preset);
         EXPECT_EQ (queuedAfterMessages(), Queued {});

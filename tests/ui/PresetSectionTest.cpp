@@ -3,6 +3,7 @@
 #include "presets/PresetTestSupport.h"
 #include "ui/PresetSection.h"
 #include "ui/UiTestSupport.h"
+#include "ui/WarningBox.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,24 @@ TEST_F (PresetSectionFixture, AFailedSaveOpensAMessageBoxOnTheDesktop)
     {
         EXPECT_EQ (box->getName(), "Preset not saved");
         EXPECT_TRUE (box->isShowing());
+
+        // The reason, under the message, starts where the message does: beside the
+        // warning sign, not under it (the box puts it a tenth of its width in).
+        auto* warning = dynamic_cast<WarningBox*> (box);
+        const auto* details = warning != nullptr ? warning->getDetails() : nullptr;
+
+        if (details != nullptr)
+        {
+            EXPECT_TRUE (details->getText().contains ("preset5.xml")) << details->getText();
+            const auto detailsArea = box->getLocalArea (details, details->getLocalBounds());
+            EXPECT_GE (detailsArea.getX(), WarningBox::messageTextLeft) << detailsArea.toString() << " in a box "
+                                                                        << box->getWidth() << " wide";
+            EXPECT_TRUE (box->getLocalBounds().contains (detailsArea));
+        }
+        else
+        {
+            ADD_FAILURE() << "no warning box with the reason under its message";
+        }
         box->exitModalState (0);
         uitest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
     }
@@ -369,6 +388,39 @@ TEST_F (PresetSectionFixture, UnreadablePresetFilesAreToldOnceAfterStartAndThePa
     click (preset (4));
     EXPECT_EQ (litPresets(), std::vector<int> { 4 });
     EXPECT_EQ (masterLevelOf (listener.presets.back()), 1.0f);
+}
+
+TEST_F (PresetSectionFixture, TheMessagesTitleSaysWhetherFilesWereNotReadOrReadWithDefaults)
+{
+    struct Case { const char* what; juce::String preset2, preset3; const char* title; };
+    const Case cases[] = {
+        { "a file not read",         "this is not a preset", {},                                             "Presets not read" },
+        { "a value left out",        testrig::defaultPresetTextWith ({ { "masterLevel", nullptr } }), {}, "Presets read with defaults" },
+        { "a word for a number",     testrig::defaultPresetTextWith ({ { "filterQ", "loud" } }), {}, "Presets read with defaults" },
+        { "one of each",             "this is not a preset", testrig::defaultPresetTextWith ({ { "masterLevel", nullptr } }),
+                                                                                                              "Presets not read in full" },
+    };
+
+    for (int i = 0; i < (int) std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.what);
+        const auto caseFolder = folder.folder.getChildFile ("case" + juce::String (i));
+        ASSERT_TRUE (caseFolder.createDirectory());
+        writeBytes (caseFolder.getChildFile ("zeroPreset.xml"), defaultPresetText());
+        writeBytes (caseFolder.getChildFile ("preset2.xml"), c.preset2);
+        if (c.preset3.isNotEmpty())
+            writeBytes (caseFolder.getChildFile ("preset3.xml"), c.preset3);
+
+        shown.clear();
+        section.reset();
+        build (true, caseFolder);
+        pump (50);
+
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (shown[0].title, c.title);
+        EXPECT_TRUE (shown[0].text.contains ("\npreset2.xml: ")) << shown[0].text;
+    }
 }
 
 TEST_F (PresetSectionFixture, SixteenUnreadableFilesAreAllListedOneLineEachAndAllReachable)
@@ -402,28 +454,32 @@ TEST_F (PresetSectionFixture, SixteenUnreadableFilesAreAllListedOneLineEachAndAl
     ASSERT_EQ (shown.size(), 1u);
     expectEveryFileOnALineOfItsOwn (shown[0].text);
 
-    // On the desktop the list sits in a scrolling text block inside the box. Other tests
+    // On the desktop the list sits in a scrolling text block inside the box, beside the
+    // warning icon rather than under it: from the message's text column on. Other tests
     // leave boxes of their own open, so this one is found by what it lists.
     section.reset();
     build (false, deepFolder);
 
-    juce::AlertWindow* box = nullptr;
-    juce::TextEditor* list = nullptr;
+    WarningBox* box = nullptr;
     ASSERT_TRUE (uitest::pumpUntil ([&]
     {
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* window = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                for (auto* block : uitest::childrenOfType<juce::TextEditor> (*window))
-                    if (block->getText().contains ("preset1.xml: not a preset file"))
-                        std::tie (box, list) = std::tuple (window, block);
+            if (auto* window = dynamic_cast<WarningBox*> (juce::Desktop::getInstance().getComponent (i)))
+                if (window->getDetails() != nullptr && window->getDetails()->getText().contains ("preset1.xml: not a preset file"))
+                    box = window;
 
         return box != nullptr;
     })) << "no box lists the files";
 
+    const auto& list = *box->getDetails();
     EXPECT_EQ (box->getName(), "Presets not read");
     EXPECT_TRUE (box->isShowing());
-    expectEveryFileOnALineOfItsOwn (list->getText());
-    EXPECT_TRUE (box->getLocalBounds().contains (list->getBounds()));
+    expectEveryFileOnALineOfItsOwn (list.getText());
+
+    const auto listArea = box->getLocalArea (&list, list.getLocalBounds());
+    EXPECT_TRUE (box->getLocalBounds().contains (listArea)) << listArea.toString();
+    EXPECT_GE (listArea.getX(), WarningBox::messageTextLeft) << "the list runs under the icon";
+    EXPECT_GT (listArea.getWidth(), 300);
 
     box->exitModalState (0);
     pump (50);

@@ -248,21 +248,17 @@ TEST_F (PanelWithPresets, WhatTheUserDoesOnThePanelReachesTheEngine)
 //==============================================================================
 namespace
 {
-    struct HandEditedValue { const char* name; const char* text; double engine; double shown; bool toldAsNoNumber; };
+    struct HandEditedValue { const char* name; const char* text; double engine; double shown; bool told; };
 
-    /** The default preset file with some values replaced by text written by hand. */
+    /** The default preset file with the hand-edited values, a null text left out. */
     juce::String presetTextWith (const std::vector<HandEditedValue>& values)
     {
-        auto text = presettest::defaultPresetText().toStdString();
+        std::vector<std::pair<const char*, const char*>> edits;
 
         for (const auto& v : values)
-        {
-            const std::regex attribute (std::string (" ") + v.name + "=\"[^\"]*\"");
-            EXPECT_TRUE (std::regex_search (text, attribute)) << v.name;
-            text = std::regex_replace (text, attribute, std::string (" ") + v.name + "=\"" + v.text + "\"");
-        }
+            edits.emplace_back (v.name, v.text);
 
-        return text;
+        return testrig::defaultPresetTextWith (edits);
     }
 
     int parameterIdOf (const juce::String& name)
@@ -290,7 +286,8 @@ namespace
 
     // Every control reads a hand-edited value as the preset store does: what the engine
     // is sent is what the panel shows, and a knob that then sends its value sends the same.
-    // name, text in the file, what the engine is sent, what the panel shows, told as no number
+    // name, text in the file (null: left out), what the engine is sent, what the panel
+    // shows, told as a value replaced by its default
     const std::vector<HandEditedValue> handEditedValues {
         { "masterLevel",        "loud",  1.0,   1.0,   true  },  // a word: the default, not silence
         { "filterQ",            "nan",   0.7,   0.7,   true  },  // the knob was turned before: it follows
@@ -310,6 +307,11 @@ namespace
         { "beatActive3",        "0.0",   1,     1,     true  },  // not a whole number: the step stays on
         { "beatActive4",        "false", 0,     0,     false },
         { "arpeggiatorState",   "2",     1,     1,     false },
+        // Left out of the file: the default too, not 0, and told as well. The knob was
+        // turned before, so it must follow.
+        { "aSustain",           nullptr, 1.0,   1.0,   true  },
+        { "arpeggiatorGate",    nullptr, 0.5,   0.5,   true  },
+        { "oscEnabled3",        nullptr, 1,     1,     true  },
     };
 
     /** The panel on a folder whose first preset holds the hand-edited values, with what
@@ -355,11 +357,16 @@ namespace
     };
 }
 
-TEST_F (PanelWithAHandEditedPreset, ShowsWhatTheEnginePlaysAndTellsOnceWhichValuesAreNoNumbers)
+TEST_F (PanelWithAHandEditedPreset, ShowsWhatTheEnginePlaysAndTellsOnceWhichValuesAreMissingOrNoNumbers)
 {
+    // Controls moved away from their defaults first, so they must follow the preset.
     uitest::pump (60);
     control<juce::Slider> ("filterQ").setValue (5.0, juce::sendNotificationSync);
+    control<juce::Slider> ("aSustain").setValue (0.3, juce::sendNotificationSync);
+    control<juce::Slider> ("arpeggiatorGate").setValue (0.2, juce::sendNotificationSync);
+    uitest::click (control<juce::Button> ("oscEnabled3"));
     runBlocks (1);
+    ASSERT_FALSE (audio.oscEnabled[2]->currentValue());
 
     uitest::click (presetButton (0));
     uitest::pump (60);
@@ -367,7 +374,7 @@ TEST_F (PanelWithAHandEditedPreset, ShowsWhatTheEnginePlaysAndTellsOnceWhichValu
 
     for (const auto& v : handEditedValues)
     {
-        SCOPED_TRACE (juce::String (v.name) + "=\"" + v.text + "\"");
+        SCOPED_TRACE (juce::String (v.name) + (v.text != nullptr ? "=\"" + juce::String (v.text) + "\"" : " left out"));
         EXPECT_NEAR (engineValue (audio, v.name), v.engine, 1e-6);
         EXPECT_NEAR (shownValue (v.name), v.shown, 1e-6);
     }
@@ -379,8 +386,12 @@ TEST_F (PanelWithAHandEditedPreset, ShowsWhatTheEnginePlaysAndTellsOnceWhichValu
     // Told once, at start, naming the file and each value the defaults replaced.
     ASSERT_EQ (told.size(), 1) << told.joinIntoString ("\n");
     EXPECT_TRUE (told[0].contains (presetFolder.folder.getFullPathName())) << told[0];
-    EXPECT_TRUE (told[0].contains ("\npreset1.xml: not numbers")) << told[0];
+    EXPECT_TRUE (told[0].startsWith ("Presets read with defaults: ")) << told[0];
+    EXPECT_TRUE (told[0].contains ("\npreset1.xml: defaults played for ")) << told[0];
 
     for (const auto& v : handEditedValues)
-        EXPECT_EQ (told[0].contains (juce::String (v.name) + "=\"" + v.text + "\""), v.toldAsNoNumber) << v.name;
+    {
+        const auto named = juce::String (v.name) + (v.text != nullptr ? "=\"" + juce::String (v.text) + "\"" : " (missing)");
+        EXPECT_EQ (told[0].contains (named), v.told) << named;
+    }
 }

@@ -4,7 +4,7 @@
 
 #include "EngineWorkload.h"
 #include "OfflineRenderer.h"
-#include "PresetLoader.h"
+#include "presets/PresetReader.h"
 #include "engine/ParameterTable.h"
 #include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
@@ -142,10 +142,10 @@ TEST (AudioCallbackAllocations, NoneInTheBlocksThatApplyAPresetAndRunItsArpeggio
     const auto presetFile = temp.file ("busy.xml");
     ASSERT_TRUE (presetFile.replaceWithText (testrig::busyPresetText()));
     juce::ValueTree preset;
-    ASSERT_TRUE (PresetLoader::read (presetFile, preset).wasOk());
+    ASSERT_TRUE (PresetReader::read (presetFile, preset).wasOk());
 
     // Selecting happens on the message thread: queue writes and new voices, uncounted.
-    PresetLoader::apply (engine.renderer.getEngine(), preset);
+    PresetReader::apply (engine.renderer.getEngine(), PresetReader::readValues (preset).values, PresetReader::Onset::glide);
     const auto chord = notesAt ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100),
                                   juce::MidiMessage::noteOn (1, 63, (juce::uint8) 100),
                                   juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100) }, 40);

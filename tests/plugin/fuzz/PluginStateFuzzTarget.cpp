@@ -14,7 +14,7 @@
 #include "PluginState.h"
 #include "Vst3StateBytes.h"
 #include "engine/Audio.h"
-#include "presets/PresetFile.h"
+#include "presets/PresetReader.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -75,10 +75,9 @@ namespace
 
     void applyAndPlay (const juce::MemoryBlock& state)
     {
-        const auto preset = PluginState::read (state.getData(), (int) state.getSize());
+        const auto values = PluginState::read (state.getData(), (int) state.getSize());
         Audio audio { Audio::Devices::none };
-        PresetFile::sendPreset (audio, preset, PluginState::floatNames(), PluginState::intNames(), PluginState::boolNames());
-        PresetFile::installWaveshapes (audio, preset, PluginState::intNames());
+        PresetReader::apply (audio, values, PresetReader::Onset::immediate);
 
         float left[blockSize], right[blockSize];
         float* channels[] = { left, right };

@@ -3,9 +3,7 @@
 // or non-finite sample is a fault; scripts/fuzz.sh builds and runs it.
 
 #include "engine/Audio.h"
-#include "engine/ParameterTable.h"
-#include "presets/PresetFile.h"
-#include "presets/PresetXmlReader.h"
+#include "presets/PresetReader.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,29 +16,6 @@ namespace
 {
     constexpr int blockSize = 64;   // enough to reach every voice, filter and gain; small, so inputs run fast
     constexpr int blocksPerPreset = 2;
-
-    struct Names
-    {
-        juce::Array<juce::Identifier> floats, ints, bools;
-    };
-
-    /** The shipped template's names, which a test holds equal to the parameter table. */
-    const Names& tableNames()
-    {
-        static const Names names = []
-        {
-            Names n;
-            for (int p = 0; p < ParameterIds::deviceSampleRate; ++p)
-                n.floats.add (floatParameterTable[p].name);
-            for (int p = 0; p < ParameterIds::numInt; ++p)
-                n.ints.add (intParameterTable[p].name);
-            for (int p = 0; p < ParameterIds::arpeggiatorStopPending - ParameterIds::oscEnabled1; ++p)
-                n.bools.add (boolParameterTable[p].name);
-            return n;
-        }();
-
-        return names;
-    }
 
     void renderAndCheck (Audio& audio)
     {
@@ -61,12 +36,11 @@ namespace
         }
     }
 
-    /** Sends the preset as selecting it does, installs its waveshapes as the panel
-        would, and plays a note. */
-    void apply (Audio& audio, const juce::ValueTree& preset, const Names& names)
+    /** Sends the values as the preset store, kav_render or a restored session does,
+        installs their waveshapes as the panel would, and plays a note. */
+    void apply (Audio& audio, const juce::ValueTree& preset, PresetReader::Onset onset)
     {
-        PresetFile::sendPreset (audio, preset, names.floats, names.ints, names.bools);
-        PresetFile::installWaveshapes (audio, preset, names.ints);
+        PresetReader::apply (audio, PresetReader::readValues (preset).values, onset);
         renderAndCheck (audio);
     }
 }
@@ -81,14 +55,12 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     juce::ValueTree tree;
-    PresetXmlReader::parse (data, size, tree);   // a failure leaves an invalid tree, which sends nothing
+    PresetReader::read (data, size, tree);   // a failure leaves an invalid tree: every default
 
     Audio audio { Audio::Devices::none };
-    apply (audio, tree, tableNames());
+    apply (audio, tree, PresetReader::Onset::glide);
 
-    // The same bytes as a template: the names come from the tree itself.
-    Names fromTree;
-    PresetFile::readIdentifiers (tree, fromTree.floats, fromTree.ints, fromTree.bools);
-    apply (audio, tree, fromTree);
+    // The same bytes as a template: the default preset laid out by it, settled at once.
+    apply (audio, PresetReader::defaultPreset (tree), PresetReader::Onset::immediate);
     return 0;
 }

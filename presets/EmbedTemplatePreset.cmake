@@ -6,7 +6,7 @@ if(NOT clash EQUAL -1)
 endif()
 file(WRITE "${OUTPUT}.tmp"
 "// Generated from ${INPUT} by EmbedTemplatePreset.cmake; do not edit.
-#include \"TemplatePresetText.h\"
+#include \"presets/TemplatePresetText.h\"
 
 const char* const templatePresetText = R\"kav_xml(${text})kav_xml\";
 ")

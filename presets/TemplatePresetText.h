@@ -1,0 +1,5 @@
+#pragma once
+
+/** The preset template (resources/resourcesFolder/zeroPreset.xml), compiled in by
+    EmbedTemplatePreset.cmake: read through PresetReader::builtInTemplate(). */
+extern const char* const templatePresetText;
