@@ -53,10 +53,23 @@ public:
     void processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
                        const juce::MidiBuffer* extraMidi);
 
-    /** Message thread. Replaces the eight voices and the sound of one oscillator strip;
-        a waveshape outside 0..3 or an oscillator outside 0..2 changes nothing. Notes
-        sounding on the strip go on with the new waveshape (see OscillatorSynthesiser). */
+    /** Message thread. Replaces the eight voices and the sound of one oscillator strip
+        at once, building that waveshape's voices first if it has none yet, and sets the
+        strip's waveshape record; a waveshape outside 0..3 or an oscillator outside 0..2
+        changes nothing. Notes sounding on the strip go on with the new waveshape (see
+        OscillatorSynthesiser). */
     void setWaveshape (int oscillator, int waveshape);
+
+    /** Any thread, the audio thread included (allocates nothing): installs the strip's
+        voices of that waveshape, as setWaveshape() does, if they were built ahead
+        (reserveEveryWaveshape()); returns whether they are installed. The record is the
+        caller's to set. */
+    bool switchWaveshape (int oscillator, int waveshape);
+
+    /** Message thread: builds every strip's voices for every waveshape ahead, so that
+        switchWaveshape() always finds them. Seeds the C library's random generator from
+        the clock, as a noise voice's making does. */
+    void reserveEveryWaveshape();
 
     /** Message thread, from the application's shutdown: lets the audio callback fade the
         output to silence, waits for that (a few blocks' time at most, so a stalled
@@ -170,11 +183,12 @@ public:
     Arpeggiator arpeggiator;
 
     static constexpr int numOscillators = 3;
-    static constexpr int voicesPerOscillator = 8;
+    static constexpr int voicesPerOscillator = OscillatorSynthesiser::voicesPerWaveshape;
 
 private:
     void createParameters();
-    void installVoices (int oscillator, int waveshape);
+    void reserveVoices (int oscillator, int waveshape);
+    static bool isWaveshapeOf (int oscillator, int waveshape) noexcept;
     void takeArrivedMidi (int numSamples);
     void releaseKeyboardNotes();
     void stopAllNotes();

@@ -11,16 +11,15 @@ namespace
 {
     constexpr int timerHz = 30;
 
-    bool isWaveshape (int id) { return id >= ParameterIds::oscWaveshape1 && id < ParameterIds::oscWaveshape1 + Audio::numOscillators; }
-
     int waveshapeSlot (int oscillator) { return HostParameters::slotOf (ParameterIds::oscWaveshape1 + oscillator); }
 }
 
 SynthPluginProcessor::SynthPluginProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    for (auto& request : requestedWaveshape)
-        request.store (-1);
+    // Every waveshape's voices are made here, so the audio thread can install any of
+    // them in the block the host chooses it.
+    engine.reserveEveryWaveshape();
 
     startTimerHz (timerHz);
 }
@@ -63,15 +62,23 @@ void SynthPluginProcessor::applyHostChanges()
     adoptPanelChanges();
     restoresTaken.store (restores, std::memory_order_release);
 
-    hostParameters.takeHostChanges ([this] (const ParameterChange& change)
-    {
-        hostQueue.push (change);
-
-        if (isWaveshape (change.id))
-            requestedWaveshape[(size_t) (change.id - ParameterIds::oscWaveshape1)].store (change.intValue(), std::memory_order_release);
-    });
-
+    hostParameters.takeHostChanges ([this] (const ParameterChange& change) { hostQueue.push (change); });
     engine.applyParameterChanges (hostQueue);
+    installRecordedWaveshapes();
+}
+
+void SynthPluginProcessor::installRecordedWaveshapes()
+{
+    // Whoever set it (the host, a restored session, the panel), a strip plays the
+    // waveshape its record holds from this block on. The panel's buttons have mostly
+    // installed theirs already.
+    for (int k = 0; k < Audio::numOscillators; ++k)
+    {
+        const int waveshape = engine.oscWaveshape[k]->target.load (std::memory_order_relaxed);
+
+        if (waveshape != engine.synthesisers[k].getWaveshape())
+            engine.switchWaveshape (k, waveshape);
+    }
 }
 
 void SynthPluginProcessor::adoptPanelChanges()
@@ -100,21 +107,7 @@ float SynthPluginProcessor::soundValue (int slot) const
 //==============================================================================
 void SynthPluginProcessor::syncWithPanel()
 {
-    installRequestedWaveshapes();
     hostParameters.reportToHost();
-}
-
-void SynthPluginProcessor::installRequestedWaveshapes()
-{
-    // Only the host's changes ask: the panel's waveshape buttons install their voices
-    // themselves.
-    for (int k = 0; k < Audio::numOscillators; ++k)
-    {
-        const int waveshape = requestedWaveshape[(size_t) k].exchange (-1, std::memory_order_acq_rel);
-
-        if (waveshape >= 0)
-            engine.setWaveshape (k, waveshape);
-    }
 }
 
 void SynthPluginProcessor::reinstallWaveshapes()

@@ -14,10 +14,11 @@
     device and driven by the host's audio calls, with the 45 stored parameters as host
     parameters and the current sound, in the preset file format, as its state.
 
-    Threads: the host's audio thread runs processBlock(); the message thread builds and
-    destroys it, restores state, runs the editor and a 30 Hz timer that tells the host
-    about changes made on the panel and installs waveshapes the host chose (voices are
-    replaced on the message thread only). Host parameters may be set from either. */
+    Threads: the host's audio thread runs processBlock(), where every parameter the host
+    set takes effect, a waveshape's voices included (built ahead, swapped in there); the
+    message thread builds and destroys it, restores state, runs the editor and a 30 Hz
+    timer that tells the host about changes made on the panel. Host parameters may be
+    set from either. */
 class SynthPluginProcessor : public juce::AudioProcessor,
                              private juce::Timer
 {
@@ -70,7 +71,7 @@ private:
     void timerCallback() override { syncWithPanel(); }
     void applyHostChanges();
     void adoptPanelChanges();
-    void installRequestedWaveshapes();
+    void installRecordedWaveshapes();
     bool restoreIsPending() const noexcept;
 
     Audio engine { Audio::Devices::none };
@@ -80,9 +81,6 @@ private:
     // own code, so they get the same clamps as the panel's. A queue of its own: the
     // panel's parameterQueue has the message thread as its one writer.
     ParameterQueue hostQueue;
-
-    // Audio thread -> message thread: a waveshape the host chose for strip k, or -1.
-    std::array<std::atomic<int>, Audio::numOscillators> requestedWaveshape;
 
     // A restored session travels to the engine through parameterQueue; until the audio
     // thread has taken it in, the state and the editor use these values.
