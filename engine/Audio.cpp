@@ -211,7 +211,7 @@ void Audio::audioDeviceIOCallbackWithContext (const float* const*, int,
 }
 
 void Audio::processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
-                          const juce::MidiBuffer* extraMidi)
+                          const juce::MidiBuffer* extraMidi, const SongPosition* song)
 {
     updateParamatersFromQueue();
 
@@ -238,8 +238,11 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
 
     arpeggiatorWasOn = arpeggiatorOn;
 
+    const bool followsSong = song != nullptr && song->hasTempo() && hostTempo.isFollowed();
+    hostTempo.showTempoInForce (followsSong ? song->bpm : 0.0);
+
     if (arpeggiatorOn)
-        arpeggiator.fillBuffer (buffer, blockMidi);
+        arpeggiator.fillBuffer (buffer, blockMidi, followsSong ? song : nullptr);
 
     if (arpeggiatorStopPending->currentValue() || arpeggiatorUnlatchPending->currentValue())
     {

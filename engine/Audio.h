@@ -2,11 +2,13 @@
 
 #include "BoolParameter.h"
 #include "FloatParameter.h"
+#include "HostTempo.h"
 #include "IntParameter.h"
 #include "JackMidiInput.h"
 #include "MidiArrivalQueue.h"
 #include "OscillatorSynthesiser.h"
 #include "ParameterQueue.h"
+#include "SongPosition.h"
 #include "arpeggiator/Arpeggiator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -49,9 +51,13 @@ public:
 
     /** One audio block exactly as the device callback runs it, with `extraMidi` joining
         the live MIDI at the events' own sample positions. Lets the offline
-        renderer place file events sample-exactly; the device callback passes nothing. */
+        renderer place file events sample-exactly; the device callback passes nothing.
+
+        A plug-in passes its host's `song` too: while hostTempo is followed and the song
+        has a tempo, the arpeggiator runs at that tempo on the song's grid (see
+        Arpeggiator::fillBuffer); without one it runs on the preset's tempo. */
     void processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
-                       const juce::MidiBuffer* extraMidi);
+                       const juce::MidiBuffer* extraMidi, const SongPosition* song = nullptr);
 
     /** Message thread. Replaces the eight voices and the sound of one oscillator strip
         at once, building that waveshape's voices first if it has none yet, and sets the
@@ -176,6 +182,9 @@ public:
 
     ParameterQueue parameterQueue;
     ParameterQueue snapshotQueue;
+
+    /** The plug-in's setting to follow its host's tempo, and the tempo in force. */
+    HostTempo hostTempo;
 
     juce::AudioDeviceManager deviceManager;
     MidiArrivalQueue liveMidi;
