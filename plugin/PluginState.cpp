@@ -12,6 +12,9 @@
 
 namespace
 {
+    const juce::Identifier pluginSettingsType { "PLUGIN" };
+    const juce::Identifier followHostTempoName { "followHostTempo" };
+
     struct Template
     {
         juce::ValueTree tree;
@@ -63,7 +66,7 @@ const juce::Array<juce::Identifier>& PluginState::floatNames() { return compiled
 const juce::Array<juce::Identifier>& PluginState::intNames() { return compiledTemplate().ints; }
 const juce::Array<juce::Identifier>& PluginState::boolNames() { return compiledTemplate().bools; }
 
-juce::MemoryBlock PluginState::write (const std::function<float (int parameterId)>& valueOf)
+juce::MemoryBlock PluginState::write (const std::function<float (int parameterId)>& valueOf, bool followHostTempo)
 {
     using namespace ParameterIds;
     auto preset = templatePreset().createCopy();
@@ -80,6 +83,9 @@ juce::MemoryBlock PluginState::write (const std::function<float (int parameterId
     for (int p = 0; p < boolNames().size(); ++p)
         bools.setProperty (boolNames()[p], valueOf (firstBoolId + p) >= 0.5f, nullptr);
 
+    if (! followHostTempo)
+        preset.appendChild (juce::ValueTree (pluginSettingsType).setProperty (followHostTempoName, false, nullptr), nullptr);
+
     const auto document = PresetFileWriter::toDocument (preset).toStdString();
     return { document.data(), document.size() };
 }
@@ -94,6 +100,12 @@ juce::ValueTree PluginState::read (const void* data, int sizeInBytes)
         return templatePreset();
 
     return preset;
+}
+
+bool PluginState::followsHostTempo (const juce::ValueTree& state)
+{
+    const auto& stored = state.getChildWithName (pluginSettingsType)[followHostTempoName];
+    return stored.isVoid() || PresetValue::readBool (stored).value_or (true);
 }
 
 bool PluginState::isComplete (const juce::ValueTree& preset)

@@ -20,6 +20,7 @@ SynthPluginProcessor::SynthPluginProcessor()
     // Every waveshape's voices are made here, so the audio thread can install any of
     // them in the block the host chooses it.
     engine.reserveEveryWaveshape();
+    engine.hostTempo.offer();
 
     startTimerHz (timerHz);
 }
@@ -46,9 +47,21 @@ void SynthPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     applyHostChanges();
 
-    // The block as the device callback runs it, with the host's MIDI at its positions.
-    engine.processBlock (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), &midi);
+    // The block as the device callback runs it, with the host's MIDI at its positions
+    // and the host's song, whose tempo the arpeggiator follows unless told not to.
+    const auto song = songPosition();
+    engine.processBlock (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), &midi,
+                         song.hasTempo() ? &song : nullptr);
     midi.clear();
+}
+
+SongPosition SynthPluginProcessor::songPosition() const
+{
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            return SongPosition::from (*position);
+
+    return {};
 }
 
 void SynthPluginProcessor::applyHostChanges()
@@ -121,12 +134,14 @@ void SynthPluginProcessor::reinstallWaveshapes()
 //==============================================================================
 void SynthPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    destData = PluginState::write ([this] (int parameterId) { return soundValue (HostParameters::slotOf (parameterId)); });
+    destData = PluginState::write ([this] (int parameterId) { return soundValue (HostParameters::slotOf (parameterId)); },
+                                   engine.hostTempo.isFollowed());
 }
 
 void SynthPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto preset = PluginState::read (data, sizeInBytes);
+    engine.hostTempo.setFollowed (PluginState::followsHostTempo (preset));
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
     {

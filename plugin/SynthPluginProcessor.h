@@ -72,6 +72,7 @@ private:
     void applyHostChanges();
     void adoptPanelChanges();
     void installRecordedWaveshapes();
+    SongPosition songPosition() const;
     bool restoreIsPending() const noexcept;
 
     Audio engine { Audio::Devices::none };
