@@ -41,6 +41,7 @@ void SynthPluginProcessor::prepareToPlay (double sampleRate, int maximumExpected
     // Exactly what a sound card of this rate and block size does when it starts.
     OfflineAudioDevice device (sampleRate, juce::jmax (1, maximumExpectedSamplesPerBlock));
     engine.audioDeviceAboutToStart (&device);
+    songSampleRate = sampleRate;
 }
 
 void SynthPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -49,19 +50,33 @@ void SynthPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     // The block as the device callback runs it, with the host's MIDI at its positions
     // and the host's song, whose tempo the arpeggiator follows unless told not to.
-    const auto song = songPosition();
+    const auto song = songPosition (buffer.getNumSamples());
     engine.processBlock (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), &midi,
                          song.hasTempo() ? &song : nullptr);
     midi.clear();
 }
 
-SongPosition SynthPluginProcessor::songPosition() const
+SongPosition SynthPluginProcessor::songPosition (int numSamples)
 {
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
-            return SongPosition::from (*position);
+    auto* playHead = getPlayHead();
 
-    return {};
+    if (playHead == nullptr)
+    {
+        lastSong = {};
+    }
+    else if (const auto position = playHead->getPosition())
+    {
+        lastSong = SongPosition::from (*position);
+    }
+    else if (lastSong.hasPosition && lastSong.isPlaying && songSampleRate > 0.0)
+    {
+        // LV2 hosts tell the position when the transport changes, not every block: it
+        // stands until the next word, the song moving on at its tempo meanwhile.
+        lastSong.ppqPosition += lastSongBlock * lastSong.bpm / 60.0 / songSampleRate;
+    }
+
+    lastSongBlock = numSamples;
+    return lastSong;
 }
 
 void SynthPluginProcessor::applyHostChanges()

@@ -72,7 +72,7 @@ private:
     void applyHostChanges();
     void adoptPanelChanges();
     void installRecordedWaveshapes();
-    SongPosition songPosition() const;
+    SongPosition songPosition (int numSamples);
     bool restoreIsPending() const noexcept;
 
     Audio engine { Audio::Devices::none };
@@ -82,6 +82,12 @@ private:
     // own code, so they get the same clamps as the panel's. A queue of its own: the
     // panel's parameterQueue has the message thread as its one writer.
     ParameterQueue hostQueue;
+
+    // The song position of the last block and its length (audio thread), for a block
+    // the host tells nothing about.
+    SongPosition lastSong;
+    int lastSongBlock = 0;
+    double songSampleRate = 0.0;   // from prepareToPlay
 
     // A restored session travels to the engine through parameterQueue; until the audio
     // thread has taken it in, the state and the editor use these values.

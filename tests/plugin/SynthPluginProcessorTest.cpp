@@ -202,9 +202,12 @@ namespace
 
     /** Plays `length` samples in blocks of `blockSize` on the processor, the host's
         transport following `song` (none at all when empty) and `midiAt (start, n)`
-        giving each block's MIDI; returns the left channel. */
+        giving each block's MIDI; returns the left channel. `toldOnChange`: the play
+        head tells the position only in the first block of each segment, as LV2 hosts
+        tell it only when the transport changes. */
     std::vector<float> playWithTransport (SynthPluginProcessor& p, const std::vector<SongSegment>& song, int blockSize, int length,
-                                          const std::function<juce::MidiBuffer (int start, int numSamples)>& midiAt)
+                                          const std::function<juce::MidiBuffer (int start, int numSamples)>& midiAt,
+                                          bool toldOnChange = false)
     {
         TestPlayHead playHead;
         p.setPlayHead (song.empty() ? nullptr : &playHead);
@@ -223,11 +226,22 @@ namespace
         for (auto* record : engine.intParameters)
             record->smoothed = record->target.load();
 
+        const SongSegment* lastTold = nullptr;
+
         for (int start = 0; start < length; start += blockSize)
         {
             const int n = std::min (blockSize, length - start);
             if (! song.empty())
-                playHead.position = songAt (song, start);
+            {
+                const auto* segment = &song.front();
+                for (const auto& s : song)
+                    if (s.fromSample <= start)
+                        segment = &s;
+                playHead.position = {};
+                if (! toldOnChange || segment != lastTold)
+                    playHead.position = songAt (song, start);
+                lastTold = segment;
+            }
             buffer.setSize (2, n, false, false, true);
             auto midi = midiAt (start, n);
             p.processBlock (buffer, midi);
@@ -620,6 +634,7 @@ TEST (PluginHostTempo, StepsFallOnTheSongsGridOrThePresetsClock)
         int keyAt;
         std::vector<int> steps;
         std::initializer_list<std::pair<const char*, const char*>> preset = {};
+        bool toldOnChange = false;
     };
 
     const std::vector<Case> cases {
@@ -629,6 +644,8 @@ TEST (PluginHostTempo, StepsFallOnTheSongsGridOrThePresetsClock)
         { "a count-in before the song's start", { { 0, true, -1.1, 120.0 } }, true, 0, { 2400, 14400, 26400, 38400, 50400 } },
         { "a jump back (a loop) starts the steps from the new place",
           { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 } },
+        { "a loop told only as it happens (as LV2 hosts tell the position)",
+          { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 }, {}, true },
         { "a tempo change moves the steps, no restart",
           { { 0, true, 0.0, 120.0 }, { 24576, true, 24576 / 24000.0, 60.0 } }, true, 0, { 0, 12000, 24000, 47424 } },
         { "the transport stops: the steps run on at its tempo",
@@ -660,7 +677,8 @@ TEST (PluginHostTempo, StepsFallOnTheSongsGridOrThePresetsClock)
             processor.getEngine().hostTempo.setFollowed (c.follow);
 
             const auto out = playWithTransport (processor, c.song, blockSize, length,
-                                                [&] (int start, int n) { return notesAt ({ 60 }, c.keyAt, start, n); });
+                                                [&] (int start, int n) { return notesAt ({ 60 }, c.keyAt, start, n); },
+                                                c.toldOnChange);
             EXPECT_EQ (noteStarts (out), c.steps);
         }
     }
