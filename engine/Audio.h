@@ -23,7 +23,8 @@
 
     Threads: the message thread builds and destroys it, calls setWaveshape() and writes
     parameterQueue; the audio thread runs the device callback and is the only reader of
-    parameterQueue; the MIDI input threads only feed liveMidi. */
+    parameterQueue (a plug-in's audio thread also swaps voices with switchWaveshape());
+    the MIDI input threads only feed liveMidi. */
 class Audio : public juce::MidiInputCallback,
               public juce::AudioIODeviceCallback
 {
