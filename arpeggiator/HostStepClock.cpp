@@ -15,6 +15,8 @@ namespace
 
 bool HostStepClock::beginBlock (const SongPosition& song, const Grid& newGrid, int blockLength)
 {
+    // Steps are counted in step lengths: a new resolution counts them anew from here.
+    const bool newSteps = newGrid.stepQuarters != grid.stepQuarters;
     grid = newGrid;
     const bool playing = song.hasPosition && song.isPlaying;
     bool afresh;
@@ -35,7 +37,7 @@ bool HostStepClock::beginBlock (const SongPosition& song, const Grid& newGrid, i
     running = true;
     onSong = playing;
 
-    if (afresh)
+    if (afresh || newSteps)
         lastStep = firstStepFrom (0) - 1;
 
     return afresh;
@@ -49,7 +51,13 @@ void HostStepClock::startAt (int position)
 
 bool HostStepClock::takeStepBefore (int limit, std::int64_t& step, int& position)
 {
-    const std::int64_t next = lastStep + 1;
+    // Of steps already due when the block began (a host's position a little ahead of
+    // where the last block ended) only the latest is played, at the block's start.
+    std::int64_t next = lastStep + 1;
+
+    while (samplesUntil (onsetOf (next + 1)) < 0)
+        ++next;
+
     const int due = samplesUntil (onsetOf (next));
 
     if (due >= limit)

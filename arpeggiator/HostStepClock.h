@@ -38,7 +38,7 @@ public:
 
     /** The next step not yet played if it falls before sample `limit` of this block:
         gives its count from the song's start and its sample (0 if it was due before the
-        block), and marks it played. */
+        block; of several such, only the latest), and marks it played. */
     bool takeStepBefore (int limit, std::int64_t& step, int& position);
 
     /** After the block's last sample. */

@@ -93,3 +93,33 @@ TEST (HostStepClock, AStepOnABlockBoundaryIsPlayedOnceWhateverTheHostRounds)
         EXPECT_EQ (steps, (std::vector<std::int64_t> { 0, 1 }));
     }
 }
+
+TEST (HostStepClock, NoBurstOfStepsWhenTheGridOrThePositionMoves)
+{
+    // Eighths for a bar, then sixteenths: the next step is the next sixteenth from
+    // here, not every sixteenth since the song's start. And a host a little ahead of
+    // where the last block ended gives one step at the block's start, not all it skipped.
+    HostStepClock clock;
+    clock.beginBlock (playingAt (0.0), eighthsAt (120.0), 96000);
+    EXPECT_EQ (stepsIn (clock, 96000), (std::vector<std::int64_t> { 0, 1, 2, 3, 4, 5, 6, 7 }));
+
+    auto sixteenths = eighthsAt (120.0);
+    sixteenths.stepQuarters = 0.25;
+    clock.beginBlock (playingAt (4.0), sixteenths, 6000);
+    EXPECT_EQ (stepsIn (clock, 6000), (std::vector<std::int64_t> { 16 }));
+
+    HostStepClock fast;
+    auto fastGrid = eighthsAt (999.0);
+    fastGrid.stepQuarters = 4.0 / 24.0;
+    fast.beginBlock (playingAt (0.0), fastGrid, 8192);
+    const auto first = stepsIn (fast, 8192);
+    const double end = 8192 * fastGrid.quartersPerSample;
+    fast.beginBlock (playingAt (end + 0.9 * 8192 * fastGrid.quartersPerSample), fastGrid, 8192);
+    std::int64_t step = 0;
+    int position = -1;
+    ASSERT_TRUE (fast.takeStepBefore (8192, step, position));
+    EXPECT_EQ (position, 0);
+    ASSERT_TRUE (fast.takeStepBefore (8192, step, position));
+    EXPECT_GT (position, 0) << "more than one step at the block's start";
+    EXPECT_GT (first.size(), 1u);
+}
