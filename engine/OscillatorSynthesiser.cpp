@@ -139,9 +139,6 @@ bool OscillatorSynthesiser::switchToWaveshape (int waveshape)
 
     const juce::ScopedLock sl (lock);
 
-    if (waveshape == getWaveshape())
-        return true;
-
     if (getWaveshape() < 0 && ! voices.isEmpty())
         return false;   // voices of someone else's, which only the message thread may delete
 
@@ -183,14 +180,14 @@ bool OscillatorSynthesiser::switchToWaveshape (int waveshape)
 
 int OscillatorSynthesiser::takeRestingVoices (int waveshape, VoiceSet& taken)
 {
-    // Two sets per waveshape leave one resting whenever the other still fades out;
-    // only a quick series of changes back and forth can find fewer, and then the
+    // Two sets per waveshape leave one resting whenever the other plays or still fades
+    // out; only a quick series of changes back and forth can find fewer, and then the
     // oldest fading ones of the waveshape are cut short for it.
     auto& reserve = reserves[(size_t) waveshape];
     int count = 0;
 
     for (auto* voice : reserve.voices)
-        if (count < voicesPerWaveshape && ! isFading (voice))
+        if (count < voicesPerWaveshape && ! isFading (voice) && ! voices.contains (voice))
             taken[(size_t) count++] = voice;
 
     for (int i = 0; i < numFadingVoices && count < voicesPerWaveshape;)

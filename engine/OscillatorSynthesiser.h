@@ -77,8 +77,9 @@ public:
         Each note still sounding (held, sustained or releasing) goes on in one of the new
         voices from where its envelopes stand, fading in over a few milliseconds while the
         voice that played it fades out; once silent, that voice rests in its reserve
-        again. Returns whether the waveshape is installed afterwards: the one installed
-        already stays as it is, and one with no reserve changes nothing. */
+        again. The waveshape installed already is installed afresh from its other set,
+        as a change to it. Returns whether the waveshape is installed afterwards; one
+        with no reserve changes nothing. */
     bool switchToWaveshape (int waveshape);
 
     /** The waveshape whose voices are installed, or -1 before the first (any thread). */
