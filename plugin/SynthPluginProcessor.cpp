@@ -136,6 +136,13 @@ float SynthPluginProcessor::soundValue (int slot) const
 void SynthPluginProcessor::syncWithPanel()
 {
     hostParameters.reportToHost();
+
+    // The switch is no host parameter: the host only learns that its session changed.
+    if (const bool follows = engine.hostTempo.isFollowed(); follows != followHostTempoShown)
+    {
+        followHostTempoShown = follows;
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    }
 }
 
 void SynthPluginProcessor::reinstallWaveshapes()
@@ -157,6 +164,7 @@ void SynthPluginProcessor::setStateInformation (const void* data, int sizeInByte
 {
     const auto preset = PluginState::read (data, sizeInBytes);
     engine.hostTempo.setFollowed (PluginState::followsHostTempo (preset));
+    followHostTempoShown = engine.hostTempo.isFollowed();   // the host's own session says so
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
     {

@@ -89,6 +89,8 @@ private:
     int lastSongBlock = 0;
     double songSampleRate = 0.0;   // from prepareToPlay
 
+    bool followHostTempoShown = true;   // message thread: the setting the host knows of
+
     // A restored session travels to the engine through parameterQueue; until the audio
     // thread has taken it in, the state and the editor use these values.
     std::array<float, HostParameters::count> restoredValues {};   // message thread

@@ -728,9 +728,25 @@ TEST (PluginHostTempo, TheSettingIsKeptInTheStateBesideThePreset)
     EXPECT_TRUE (fresh.getEngine().hostTempo.isFollowed());
     EXPECT_FALSE (defaultState.toString().contains ("PLUGIN")) << "a default state stays a plain preset document";
 
+    // The panel's switch is no host parameter: the host hears that its session changed.
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            sessionChanges += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int sessionChanges = 0;
+    } host;
+
     SynthPluginProcessor first;
     setState (first, testrig::busyPresetText());
+    first.addListener (&host);
     first.getEngine().hostTempo.setFollowed (false);
+    first.syncWithPanel();
+    first.syncWithPanel();
+    EXPECT_EQ (host.sessionChanges, 1);
+    first.removeListener (&host);
     const auto saved = stateOf (first);
     EXPECT_TRUE (saved.toString().contains ("followHostTempo=\"0\"")) << saved.toString();
 
