@@ -12,6 +12,10 @@ namespace
 {
     constexpr int outputChannel = 1;
 
+    // The notes of the busiest block the host's tempo can make (a step every 80
+    // samples at 999 BPM, 24ths and 8 kHz) and every owed note-off, many times over.
+    constexpr int gridOutputBytes = 64 * 1024;
+
     // Real sample rates keep a step far shorter than this; the bound only keeps the
     // step arithmetic inside int when a nonsense rate arrives.
     constexpr int longestStep = std::numeric_limits<int>::max() / 16;
@@ -46,6 +50,7 @@ namespace
 Arpeggiator::Arpeggiator (Audio& a) : audio (a)
 {
     pattern.ensureStorageAllocated (numNotes);
+    gridOutput.ensureSize (gridOutputBytes);
 }
 
 Arpeggiator::~Arpeggiator()
@@ -54,11 +59,17 @@ Arpeggiator::~Arpeggiator()
 }
 
 //==============================================================================
-void Arpeggiator::fillBuffer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void Arpeggiator::fillBuffer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const SongPosition* song)
 {
     applyPendingReset();
 
     const int blockLength = buffer.getNumSamples();
+
+    if (song != nullptr && song->hasTempo())
+        return followSong (midi, blockLength, *song);
+
+    if (hostClock.isRunning())
+        leaveSong();
 
     updateBPM();
 
@@ -153,8 +164,8 @@ void Arpeggiator::updateBPM()
     const int bpm = audio.arpeggiatorBPM->currentValue();
     const int samplesPerBeat = truncateToInt ((1.0f / ((float) bpm / 60.0f)) * sampleRate);
 
-    const int resolution = audio.arpeggiatorResolution->currentValue();
-    const int swing = audio.arpeggiatorSwing->currentValue();
+    resolution = audio.arpeggiatorResolution->currentValue();
+    swing = audio.arpeggiatorSwing->currentValue();
     gate = audio.arpeggiatorGate->currentValue();
 
     samplesPerStep = juce::jlimit (-longestStep, longestStep,
@@ -198,24 +209,7 @@ bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
 
         if (status == 0x90 && velocity > 0)
         {
-            if (latch)
-            {
-                if (isChordArmed())
-                {
-                    std::fill (std::begin (heldNotes), std::end (heldNotes), false);
-                    std::fill (std::begin (latchedNotes), std::end (latchedNotes), false);
-                    chordArmed.store (false, std::memory_order_relaxed);
-                    chordCaptureStartMs = juce::Time::getMillisecondCounterHiRes();
-                }
-
-                latchedNotes[note] = true;
-            }
-            else
-            {
-                heldNotes[note] = true;
-            }
-
-            noteVelocities[note] = velocity;
+            handleNoteOn (note, velocity);
             changed = true;
         }
         else if (! latch)
@@ -228,6 +222,28 @@ bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
     }
 
     return changed;
+}
+
+void Arpeggiator::handleNoteOn (int note, int velocity)
+{
+    if (audio.arpeggiatorLatchState->currentValue())
+    {
+        if (isChordArmed())
+        {
+            std::fill (std::begin (heldNotes), std::end (heldNotes), false);
+            std::fill (std::begin (latchedNotes), std::end (latchedNotes), false);
+            chordArmed.store (false, std::memory_order_relaxed);
+            chordCaptureStartMs = juce::Time::getMillisecondCounterHiRes();
+        }
+
+        latchedNotes[note] = true;
+    }
+    else
+    {
+        heldNotes[note] = true;
+    }
+
+    noteVelocities[note] = velocity;
 }
 
 bool Arpeggiator::releaseHeldKeys()
@@ -502,4 +518,190 @@ void Arpeggiator::clearPlayingState()
     patternPosition = 0;
     needNextNote = true;
     currentNote = 0;
+
+    // On the host's tempo the next block finds its place in the song afresh.
+    hostClock.forget();
+}
+
+//==============================================================================
+void Arpeggiator::followSong (juce::MidiBuffer& midi, int blockLength, const SongPosition& song)
+{
+    // The preset's reads, in their order, as in every block: its own tempo glides on
+    // unheard and is where it would have been when the host's tempo goes away.
+    updateBPM();
+
+    const auto grid = gridFor (song);
+
+    if (! (grid.quartersPerSample > 0.0))
+    {
+        midi.clear();   // no usable rate: nothing can be placed
+        return;
+    }
+
+    if (hostClock.beginBlock (song, grid, blockLength))
+        startPatternAfresh();
+
+    gridGateSamples = juce::jmax (0, truncateToInt ((double) gate * grid.stepQuarters / grid.quartersPerSample));
+    gridOutput.clear();
+
+    // Keys and steps in the order of their samples: a key struck on a step's own sample
+    // is in that step, so the same song plays the same way in blocks of any size.
+    for (const auto event : midi)
+    {
+        const int position = juce::jlimit (0, blockLength, event.samplePosition);
+        playStepsBefore (position);
+        takeEventOnGrid (event, position);
+    }
+
+    playStepsBefore (blockLength);
+    countDownNoteOffs (blockLength);
+    hostClock.endBlock (blockLength);
+
+    midi.clear();
+    midi.addEvents (gridOutput, 0, -1, 0);
+    gridOutput.clear();
+}
+
+void Arpeggiator::leaveSong()
+{
+    // Back on the preset's tempo: the steps start over as if the keys had just come,
+    // one step from this block's start. Owed note-offs count from the block's start in
+    // both ways, so they carry over.
+    hostClock.forget();
+    cyclePosition = 0;
+    currentStep = 0;
+    needNextNote = true;
+}
+
+HostStepClock::Grid Arpeggiator::gridFor (const SongPosition& song) const
+{
+    // Resolution counts steps per four beats, and full swing moves an odd step by 0.375
+    // of a step, as on the preset's tempo.
+    const int stepsPerFourBeats = resolution > 0 ? resolution : 8;
+    HostStepClock::Grid grid;
+    grid.quartersPerSample = sampleRate > 0.0f && std::isfinite (sampleRate) ? song.bpm / 60.0 / (double) sampleRate : 0.0;
+    grid.stepQuarters = 4.0 / stepsPerFourBeats;
+    grid.swingQuarters = (double) swing / 100.0 * 1.5 / stepsPerFourBeats;
+    return grid;
+}
+
+void Arpeggiator::takeEventOnGrid (const juce::MidiMessageMetadata& event, int position)
+{
+    if (event.numBytes < 3)
+        return;
+
+    const int status = event.data[0] & 0xf0;
+    const int note = event.data[1];
+    const int velocity = event.data[2];
+    const bool latch = audio.arpeggiatorLatchState->currentValue();
+
+    // A released key's note keeps the note-off its step gave it.
+    if (status == 0xb0 && (note == 120 || note == 123))
+    {
+        if (! latch)
+            for (auto& held : heldNotes)
+                held = false;
+
+        notesChanged.store (true, std::memory_order_relaxed);
+        return;
+    }
+
+    if (note >= numNotes || (status != 0x80 && status != 0x90))
+        return;
+
+    if (status == 0x90 && velocity > 0)
+    {
+        const bool firstKey = countPresentNotes() == 0;
+        handleNoteOn (note, velocity);
+        notesChanged.store (true, std::memory_order_relaxed);
+
+        // A chord from silence starts at its first note; with the transport standing
+        // still it also starts the steps, on its own sample.
+        if (firstKey)
+        {
+            if (! hostClock.followsSong())
+                hostClock.startAt (position);
+
+            startPatternAfresh();
+        }
+    }
+    else if (! latch)
+    {
+        heldNotes[note] = false;
+        notesChanged.store (true, std::memory_order_relaxed);
+    }
+}
+
+void Arpeggiator::playStepsBefore (int limit)
+{
+    std::int64_t step = 0;
+    int position = 0;
+
+    while (hostClock.takeStepBefore (limit, step, position))
+        playGridStep (step, position);
+}
+
+void Arpeggiator::playGridStep (std::int64_t songStep, int position)
+{
+    // A note-off due on this very sample goes first, so a note struck again here restarts.
+    writeNoteOffsDueBy (position);
+
+    const int step = HostStepClock::stepInCycle (songStep, numSteps);
+    currentStep = step;
+
+    if (! audio.beatActive[step]->currentValue() || countPresentNotes() == 0)
+        return;
+
+    if (patternNeedsRebuild())
+    {
+        buildPattern (audio.arpeggiatorPattern->currentValue());
+        notesChanged.store (false, std::memory_order_relaxed);
+    }
+
+    currentNote = getNextNote();
+
+    if (! isPresent (currentNote))
+        return;
+
+    const int velocity = audio.arpeggiatorVelocityState->currentValue() ? audio.arpeggiatorVelocity->currentValue()
+                                                                        : noteVelocities[currentNote];
+    const bool silencedThisBlock = audio.arpeggiatorStopPending->currentValue()
+                                   || audio.arpeggiatorUnlatchPending->currentValue();
+
+    if (! silencedThisBlock)
+    {
+        gridOutput.addEvent (juce::MidiMessage::noteOn (outputChannel, currentNote, (juce::uint8) velocity), position);
+        flash (step);
+    }
+
+    soundingNotes[currentNote] = true;
+    noteOffCountdown[currentNote] = position + gridGateSamples;
+}
+
+void Arpeggiator::writeNoteOffsDueBy (int position)
+{
+    for (int note = 0; note < numNotes; ++note)
+    {
+        if (soundingNotes[note] && noteOffCountdown[note] <= position)
+        {
+            writeNoteOff (gridOutput, note, noteOffCountdown[note]);
+            soundingNotes[note] = false;
+        }
+    }
+}
+
+void Arpeggiator::countDownNoteOffs (int blockLength)
+{
+    writeNoteOffsDueBy (blockLength - 1);
+
+    for (int note = 0; note < numNotes; ++note)
+        if (soundingNotes[note])
+            noteOffCountdown[note] -= blockLength;
+}
+
+void Arpeggiator::startPatternAfresh()
+{
+    patternPosition = 0;
+    lastNote = -1;
+    notesChanged.store (true, std::memory_order_relaxed);
 }

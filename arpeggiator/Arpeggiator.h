@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HostStepClock.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
@@ -29,8 +31,15 @@ public:
     ~Arpeggiator() override;
 
     /** Audio thread: replaces the contents of `midi` with this block's arpeggiated notes.
-        Only the buffer's length is used. */
-    void fillBuffer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+        Only the buffer's length is used.
+
+        With a song position that has a tempo (a plug-in host's, when the plug-in follows
+        it) the steps run at that tempo on the song's grid (HostStepClock) instead of the
+        preset's tempo on a clock of their own: a step sounds on its grid line, keys and
+        steps taken in the order of their samples, and each note lasts the gate's share
+        of a step. Resolution, swing, gate, active steps, pattern and velocity apply as
+        ever. */
+    void fillBuffer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, const SongPosition* song = nullptr);
 
     /** Audio thread: appends a note-off at sample 0 for every note held, latched or
         sounding, and forgets them all. */
@@ -69,7 +78,6 @@ private:
     int getNextNote();
 
     void handleNoteOn (int note, int velocity);
-    void handleNoteOff (int note);
     bool releaseHeldKeys();
     bool isChordArmed() const;
     int countPresentNotes() const;
@@ -81,6 +89,17 @@ private:
     bool patternNeedsRebuild() const;
     void applyPendingReset();
     void clearPlayingState();
+
+    // The host's tempo (see fillBuffer).
+    void followSong (juce::MidiBuffer& midi, int blockLength, const SongPosition& song);
+    void leaveSong();
+    HostStepClock::Grid gridFor (const SongPosition& song) const;
+    void takeEventOnGrid (const juce::MidiMessageMetadata& event, int position);
+    void playStepsBefore (int limit);
+    void playGridStep (std::int64_t step, int position);
+    void writeNoteOffsDueBy (int position);
+    void countDownNoteOffs (int blockLength);
+    void startPatternAfresh();
 
     Audio& audio;
 
@@ -108,6 +127,13 @@ private:
     int swingOffset = 0;
     float gate = 0.0f;
     float sampleRate = 0.0f;
+    int resolution = 8;
+    int swing = 0;
+
+    // The host's tempo. The note-off countdowns then count from the block's start.
+    HostStepClock hostClock;
+    int gridGateSamples = 0;
+    juce::MidiBuffer gridOutput; // reserved once; the block's notes while the input is read
 
     // When the chord-capture window of latch mode was opened, on the monotonic
     // millisecond clock. Audio thread only.

@@ -20,7 +20,7 @@ namespace
     static_assert (MidiArrivalQueue::maxBytesPerBlock <= midiBufferBytes / 2, "live MIDI leaves room for the rest");
     constexpr const char* keyboardName = "Keystation Mini 32";
 
-    juce::SynthesiserVoice* createVoice (Audio& audio, int oscillator, int waveshape)
+    BaseOscillator* createVoice (Audio& audio, int oscillator, int waveshape)
     {
         switch (waveshape)
         {
@@ -54,7 +54,10 @@ Audio::Audio (Devices devices)
     blockMidi.ensureSize (midiBufferBytes);
 
     for (int k = 0; k < numOscillators; ++k)
-        installVoices (k, 0);
+    {
+        reserveVoices (k, 0);
+        synthesisers[k].switchToWaveshape (0);
+    }
 
     // Until a device starts, the synthesisers run at the default rate, so an engine
     // driven without a device (tests, offline rendering) is ready too.
@@ -277,7 +280,7 @@ void Audio::audioDeviceIOCallbackWithContext (const float* const*, int,
 }
 
 void Audio::processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
-                          const juce::MidiBuffer* extraMidi)
+                          const juce::MidiBuffer* extraMidi, const SongPosition* song)
 {
     updateParamatersFromQueue();
 
@@ -304,8 +307,11 @@ void Audio::processBlock (float* const* outputChannelData, int numOutputChannels
 
     arpeggiatorWasOn = arpeggiatorOn;
 
+    const bool followsSong = song != nullptr && song->hasTempo() && hostTempo.isFollowed();
+    hostTempo.showTempoInForce (followsSong ? song->bpm : 0.0);
+
     if (arpeggiatorOn)
-        arpeggiator.fillBuffer (buffer, blockMidi);
+        arpeggiator.fillBuffer (buffer, blockMidi, followsSong ? song : nullptr);
 
     if (arpeggiatorStopPending->currentValue() || arpeggiatorUnlatchPending->currentValue())
     {
@@ -438,23 +444,40 @@ void Audio::audioDeviceAboutToStart (juce::AudioIODevice* device)
 //==============================================================================
 void Audio::setWaveshape (int oscillator, int waveshape)
 {
-    if ((unsigned) waveshape > 3u || (unsigned) oscillator >= (unsigned) numOscillators)
+    if (! isWaveshapeOf (oscillator, waveshape))
         return;
 
-    installVoices (oscillator, waveshape);
+    reserveVoices (oscillator, waveshape);
+    synthesisers[oscillator].switchToWaveshape (waveshape);
     oscWaveshape[oscillator]->target.store (waveshape, std::memory_order_relaxed);
 }
 
-void Audio::installVoices (int oscillator, int waveshape)
+bool Audio::switchWaveshape (int oscillator, int waveshape)
 {
-    // Built first, swapped in one locked step: the audio thread sees either the old
-    // voices and sound or the new ones, so no note-on meets a strip without a voice.
-    juce::Array<juce::SynthesiserVoice*> voices;
+    return isWaveshapeOf (oscillator, waveshape) && synthesisers[oscillator].switchToWaveshape (waveshape);
+}
 
-    for (int i = 0; i < voicesPerOscillator; ++i)
-        voices.add (createVoice (*this, oscillator, waveshape));
+void Audio::reserveEveryWaveshape()
+{
+    for (int k = 0; k < numOscillators; ++k)
+        for (int waveshape = 0; waveshape < OscillatorSynthesiser::numWaveshapes; ++waveshape)
+            reserveVoices (k, waveshape);
+}
 
-    synthesisers[oscillator].replaceVoicesAndSound (voices, createSound (waveshape));
+bool Audio::isWaveshapeOf (int oscillator, int waveshape) noexcept
+{
+    return (unsigned) waveshape < (unsigned) OscillatorSynthesiser::numWaveshapes
+        && (unsigned) oscillator < (unsigned) numOscillators;
+}
+
+void Audio::reserveVoices (int oscillator, int waveshape)
+{
+    // Only on first use: a noise voice seeds the C library's random generator, which
+    // the arpeggiator's random order shares, so a render that never plays noise keeps
+    // the generator's fixed start.
+    synthesisers[oscillator].reserveWaveshape (waveshape,
+                                               [this, oscillator, waveshape] { return createVoice (*this, oscillator, waveshape); },
+                                               createSound (waveshape));
 }
 
 //==============================================================================

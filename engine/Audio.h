@@ -2,12 +2,14 @@
 
 #include "BoolParameter.h"
 #include "FloatParameter.h"
+#include "HostTempo.h"
 #include "IntParameter.h"
 #include "JackMidiInput.h"
 #include "MidiArrivalQueue.h"
 #include "OscillatorSynthesiser.h"
 #include "ParameterQueue.h"
 #include "StoredParameterValues.h"
+#include "SongPosition.h"
 #include "arpeggiator/Arpeggiator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -23,7 +25,8 @@
 
     Threads: the message thread builds and destroys it, calls setWaveshape() and writes
     parameterQueue; the audio thread runs the device callback and is the only reader of
-    parameterQueue; the MIDI input threads only feed liveMidi. */
+    parameterQueue (a plug-in's audio thread also swaps voices with switchWaveshape());
+    the MIDI input threads only feed liveMidi. */
 class Audio : public juce::MidiInputCallback,
               public juce::AudioIODeviceCallback
 {
@@ -51,14 +54,31 @@ public:
 
     /** One audio block exactly as the device callback runs it, with `extraMidi` joining
         the live MIDI at the events' own sample positions. Lets the offline
-        renderer place file events sample-exactly; the device callback passes nothing. */
-    void processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
-                       const juce::MidiBuffer* extraMidi);
+        renderer place file events sample-exactly; the device callback passes nothing.
 
-    /** Message thread. Replaces the eight voices and the sound of one oscillator strip;
-        a waveshape outside 0..3 or an oscillator outside 0..2 changes nothing. Notes
-        sounding on the strip go on with the new waveshape (see OscillatorSynthesiser). */
+        A plug-in passes its host's `song` too: while hostTempo is followed and the song
+        has a tempo, the arpeggiator runs at that tempo on the song's grid (see
+        Arpeggiator::fillBuffer); without one it runs on the preset's tempo. */
+    void processBlock (float* const* outputChannelData, int numOutputChannels, int numSamples,
+                       const juce::MidiBuffer* extraMidi, const SongPosition* song = nullptr);
+
+    /** Message thread. Replaces the eight voices and the sound of one oscillator strip
+        at once, building that waveshape's voices first if it has none yet, and sets the
+        strip's waveshape record; a waveshape outside 0..3 or an oscillator outside 0..2
+        changes nothing. Notes sounding on the strip go on with the new waveshape (see
+        OscillatorSynthesiser). */
     void setWaveshape (int oscillator, int waveshape);
+
+    /** Any thread, the audio thread included (allocates nothing): installs the strip's
+        voices of that waveshape, as setWaveshape() does, if they were built ahead
+        (reserveEveryWaveshape()); returns whether they are installed. The record is the
+        caller's to set. */
+    bool switchWaveshape (int oscillator, int waveshape);
+
+    /** Message thread: builds every strip's voices for every waveshape ahead, so that
+        switchWaveshape() always finds them. Seeds the C library's random generator from
+        the clock, as a noise voice's making does. */
+    void reserveEveryWaveshape();
 
     /** Message thread, from the application's shutdown: lets the audio callback fade the
         output to silence, waits for that (a few blocks' time at most, so a stalled
@@ -174,17 +194,21 @@ public:
 
     ParameterQueue parameterQueue;
 
+    /** The plug-in's setting to follow its host's tempo, and the tempo in force. */
+    HostTempo hostTempo;
+
     juce::AudioDeviceManager deviceManager;
     MidiArrivalQueue liveMidi;
     OscillatorSynthesiser synthesisers[3];
     Arpeggiator arpeggiator;
 
     static constexpr int numOscillators = 3;
-    static constexpr int voicesPerOscillator = 8;
+    static constexpr int voicesPerOscillator = OscillatorSynthesiser::voicesPerWaveshape;
 
 private:
     void createParameters();
-    void installVoices (int oscillator, int waveshape);
+    void reserveVoices (int oscillator, int waveshape);
+    static bool isWaveshapeOf (int oscillator, int waveshape) noexcept;
     void takeArrivedMidi (int numSamples);
     void releaseKeyboardNotes();
     void stopAllNotes();

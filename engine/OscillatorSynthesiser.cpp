@@ -7,10 +7,19 @@
 OscillatorSynthesiser::OscillatorSynthesiser()
 {
     candidates.ensureStorageAllocated (reservedCandidates);
-    fadingVoices.ensureStorageAllocated (maxFadingVoices + 8);
+
+    // A swap replaces the voices and the sound in place, so neither list ever grows
+    // or shrinks on the audio thread.
+    voices.ensureStorageAllocated (voicesPerWaveshape);
+    sounds.ensureStorageAllocated (1);
 }
 
-OscillatorSynthesiser::~OscillatorSynthesiser() = default;
+OscillatorSynthesiser::~OscillatorSynthesiser()
+{
+    // The installed voices belong to their reserve, which deletes them.
+    if (getWaveshape() >= 0)
+        voices.clearQuick (false);
+}
 
 void OscillatorSynthesiser::setMinimumRenderingSubdivisionSize (int numSamples, bool shouldBeStrict) noexcept
 {
@@ -80,47 +89,145 @@ void OscillatorSynthesiser::renderVoices (juce::AudioBuffer<float>& buffer, int 
 {
     juce::Synthesiser::renderVoices (buffer, startSample, numSamples);
 
-    for (auto* voice : fadingVoices)
-        voice->renderNextBlock (buffer, startSample, numSamples); // nothing once faded out
+    for (int i = 0; i < numFadingVoices; ++i)
+        fadingVoices[(size_t) i]->renderNextBlock (buffer, startSample, numSamples); // nothing once faded out
 }
 
-void OscillatorSynthesiser::replaceVoicesAndSound (juce::Array<juce::SynthesiserVoice*> newVoices,
-                                                   juce::SynthesiserSound* newSound)
+void OscillatorSynthesiser::setCurrentPlaybackSampleRate (double newRate)
 {
+    juce::Synthesiser::setCurrentPlaybackSampleRate (newRate);
+
     const juce::ScopedLock sl (lock);
 
-    deleteSilentFadingVoices();
+    for (auto& reserve : reserves)
+        for (auto* voice : reserve.voices)
+            voice->setCurrentPlaybackSampleRate (newRate);
+}
 
-    juce::OwnedArray<juce::SynthesiserVoice> previousVoices;
-    previousVoices.swapWith (voices);
-    clearSounds();
+//==============================================================================
+void OscillatorSynthesiser::reserveWaveshape (int waveshape, const VoiceFactory& makeVoice,
+                                              juce::SynthesiserSound::Ptr sound)
+{
+    if (! juce::isPositiveAndBelow (waveshape, numWaveshapes) || hasReserveFor (waveshape) || sound == nullptr)
+        return;
 
-    for (auto* voice : newVoices)
-        addVoice (voice);
+    // Built outside the lock, which is held only to hand the finished reserve over.
+    juce::OwnedArray<BaseOscillator> built;
 
-    addSound (newSound);
-    handOverSoundingNotes (previousVoices, newSound);
-} // the old voices that played nothing go here, still under the lock
+    for (int i = 0; i < reservedPerWaveshape; ++i)
+    {
+        built.add (makeVoice());
 
-void OscillatorSynthesiser::handOverSoundingNotes (juce::OwnedArray<juce::SynthesiserVoice>& previousVoices,
+        if (getSampleRate() > 0.0)
+            built.getLast()->setCurrentPlaybackSampleRate (getSampleRate());
+    }
+
+    const juce::ScopedLock sl (lock);
+    reserves[(size_t) waveshape].voices.swapWith (built);
+    reserves[(size_t) waveshape].sound = sound;
+}
+
+bool OscillatorSynthesiser::hasReserveFor (int waveshape) const noexcept
+{
+    return juce::isPositiveAndBelow (waveshape, numWaveshapes) && reserves[(size_t) waveshape].sound != nullptr;
+}
+
+bool OscillatorSynthesiser::switchToWaveshape (int waveshape)
+{
+    if (! juce::isPositiveAndBelow (waveshape, numWaveshapes))
+        return false;
+
+    const juce::ScopedLock sl (lock);
+
+    if (getWaveshape() < 0 && ! voices.isEmpty())
+        return false;   // voices of someone else's, which only the message thread may delete
+
+    auto& reserve = reserves[(size_t) waveshape];
+
+    if (reserve.sound == nullptr)
+        return false;
+
+    restFadedVoices();
+
+    VoiceSet incoming {};
+    const int numIncoming = takeRestingVoices (waveshape, incoming);
+
+    VoiceSet previous {};
+    int numPrevious = 0;
+
+    for (int i = 0; i < voices.size() && numPrevious < voicesPerWaveshape; ++i)
+        if (auto* voice = dynamic_cast<BaseOscillator*> (voices.getUnchecked (i)))
+            previous[(size_t) numPrevious++] = voice;
+
+    // In place: the lists keep their storage, and the old voices stay their reserve's.
+    for (int i = 0; i < numIncoming; ++i)
+    {
+        if (i < voices.size())
+            voices.set (i, incoming[(size_t) i], false);
+        else
+            voices.add (incoming[(size_t) i]);
+    }
+
+    if (sounds.isEmpty())
+        sounds.add (reserve.sound.get());
+    else
+        sounds.set (0, reserve.sound.get());
+
+    installedWaveshape.store (waveshape, std::memory_order_release);
+    handOverSoundingNotes (previous, numPrevious, reserve.sound.get());
+    return true;
+}
+
+int OscillatorSynthesiser::takeRestingVoices (int waveshape, VoiceSet& taken)
+{
+    // Two sets per waveshape leave one resting whenever the other plays or still fades
+    // out; only a quick series of changes back and forth can find fewer, and then the
+    // oldest fading ones of the waveshape are cut short for it.
+    auto& reserve = reserves[(size_t) waveshape];
+    int count = 0;
+
+    for (auto* voice : reserve.voices)
+        if (count < voicesPerWaveshape && ! isFading (voice) && ! voices.contains (voice))
+            taken[(size_t) count++] = voice;
+
+    for (int i = 0; i < numFadingVoices && count < voicesPerWaveshape;)
+    {
+        auto* voice = fadingVoices[(size_t) i];
+
+        if (reserve.voices.contains (voice))
+        {
+            dropFadingVoice (i);
+            taken[(size_t) count++] = voice;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+
+    return count;
+}
+
+void OscillatorSynthesiser::handOverSoundingNotes (const VoiceSet& previousVoices, int numPrevious,
                                                    juce::SynthesiserSound* sound)
 {
-    juce::Array<BaseOscillator*> sounding;
+    VoiceSet sounding {};
+    int numSounding = 0;
 
-    for (auto* voice : previousVoices)
-        if (auto* oscillatorVoice = dynamic_cast<BaseOscillator*> (voice))
-            if (oscillatorVoice->isVoiceActive())
-                sounding.add (oscillatorVoice);
+    for (int i = 0; i < numPrevious; ++i)
+        if (previousVoices[(size_t) i]->isVoiceActive())
+            sounding[(size_t) numSounding++] = previousVoices[(size_t) i];
 
     // Oldest first, so the new voices keep the notes' order for note stealing.
-    std::sort (sounding.begin(), sounding.end(),
+    std::sort (sounding.begin(), sounding.begin() + numSounding,
                [] (const BaseOscillator* a, const BaseOscillator* b) { return a->wasStartedBefore (*b); });
 
     const int fadeSamples = juce::jmax (1, juce::roundToInt (voiceFadeSeconds * getSampleRate()));
     int nextVoice = 0;
 
-    for (auto* previous : sounding)
+    for (int i = 0; i < numSounding; ++i)
     {
+        auto* previous = sounding[(size_t) i];
         BaseOscillator* successor = nullptr;
 
         while (successor == nullptr && nextVoice < voices.size())
@@ -144,19 +251,55 @@ void OscillatorSynthesiser::handOverSoundingNotes (juce::OwnedArray<juce::Synthe
         }
 
         previous->fadeOut (fadeSamples);
-        previousVoices.removeObject (previous, false);
-        fadingVoices.add (previous);
+        fadingVoices[(size_t) numFadingVoices++] = previous;
     }
 
-    while (fadingVoices.size() > maxFadingVoices)
-        fadingVoices.remove (0);
+    while (numFadingVoices > maxFadingVoices)
+        dropFadingVoice (0);
 }
 
-void OscillatorSynthesiser::deleteSilentFadingVoices()
+void OscillatorSynthesiser::restFadedVoices()
 {
-    for (int i = fadingVoices.size(); --i >= 0;)
-        if (fadingVoices.getUnchecked (i)->hasFadedOut())
-            fadingVoices.remove (i);
+    for (int i = numFadingVoices; --i >= 0;)
+    {
+        if (fadingVoices[(size_t) i]->hasFadedOut())
+            dropFadingVoice (i);
+    }
+}
+
+void OscillatorSynthesiser::dropFadingVoice (int index)
+{
+    // Cut short (or already silent): the voice rests in its reserve until needed again.
+    auto* voice = fadingVoices[(size_t) index];
+    std::move (fadingVoices.begin() + index + 1, fadingVoices.begin() + numFadingVoices, fadingVoices.begin() + index);
+    fadingVoices[(size_t) --numFadingVoices] = nullptr;
+    voice->returnToRest();
+}
+
+void OscillatorSynthesiser::clearVoices()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (int i = voices.size(); --i >= 0;)
+        voices.remove (i, ! isReserved (voices.getUnchecked (i)));
+
+    installedWaveshape.store (-1, std::memory_order_release);
+}
+
+bool OscillatorSynthesiser::isReserved (const juce::SynthesiserVoice* voice) const
+{
+    for (const auto& reserve : reserves)
+        for (const auto* reserved : reserve.voices)
+            if (reserved == voice)
+                return true;
+
+    return false;
+}
+
+bool OscillatorSynthesiser::isFading (const BaseOscillator* voice) const
+{
+    return std::find (fadingVoices.begin(), fadingVoices.begin() + numFadingVoices, voice)
+           != fadingVoices.begin() + numFadingVoices;
 }
 
 int OscillatorSynthesiser::midiChannelOf (const juce::SynthesiserVoice& voice)

@@ -2,6 +2,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+#include <atomic>
+#include <functional>
+
 class BaseOscillator;
 
 /** The synthesiser of one oscillator strip: the framework's synthesiser with three
@@ -17,10 +21,12 @@ class BaseOscillator;
     the end of the block twice, so a note due exactly at the block's end (as the
     arpeggiator writes them) would start two voices.
 
-    Voices and sound are replaced in one locked step, so a note-on can never find the
-    synthesiser half rebuilt, with no voice or no sound to play it. A note sounding at
-    that moment goes on in a new voice while the old one fades out, instead of being
-    cut off mid-wave. */
+    Voices come from a reserve built ahead on the message thread, a few sets for each
+    waveshape, and are swapped in one locked step from either thread, the audio thread
+    included, without touching the heap: a note-on can never find the synthesiser half
+    rebuilt, and a change a plug-in host makes takes effect in the block it arrives in.
+    A note sounding at that moment goes on in a new voice while the old one fades out,
+    instead of being cut off mid-wave. */
 class OscillatorSynthesiser : public juce::Synthesiser
 {
 public:
@@ -48,15 +54,45 @@ public:
         release, and later notes are not held until a pedal goes down again. */
     void releasePedals();
 
-    /** Message thread. Installs the given voices and sound (taking ownership) in place
-        of the old ones under the synthesiser's lock, in one step. Build them before
-        calling, so the lock is held only for the swap.
+    static constexpr int numWaveshapes = 4;
+    /** The voices a strip plays with: every one renders (and reads its parameters) in
+        every block, sounding or not. */
+    static constexpr int voicesPerWaveshape = 8;
+
+    using VoiceFactory = std::function<BaseOscillator* ()>;
+
+    /** Message thread. Builds the reserve of a waveshape (0..numWaveshapes - 1): two
+        sets of voices from `makeVoice`, and its sound. A waveshape that has one keeps
+        it. Once a reserve is installed, voices come only from the reserves: don't add
+        or clear voices the framework's way. */
+    void reserveWaveshape (int waveshape, const VoiceFactory& makeVoice, juce::SynthesiserSound::Ptr sound);
+
+    /** True once the waveshape's reserve is built (message thread). */
+    bool hasReserveFor (int waveshape) const noexcept;
+
+    /** Any thread, the audio thread included: allocates nothing, frees nothing and takes
+        only the synthesiser's own lock. Installs a set of the waveshape's voices and its
+        sound in place of the current ones, in one step.
 
         Each note still sounding (held, sustained or releasing) goes on in one of the new
-        voices from where its envelopes stand, fading in over a few milliseconds while
-        the voice that played it fades out; that voice is deleted by a later call, once
-        silent. Old voices that play nothing are deleted at once. */
-    void replaceVoicesAndSound (juce::Array<juce::SynthesiserVoice*> newVoices, juce::SynthesiserSound* newSound);
+        voices from where its envelopes stand, fading in over a few milliseconds while the
+        voice that played it fades out; once silent, that voice rests in its reserve
+        again. The waveshape installed already is installed afresh from its other set,
+        as a change to it. Returns whether the waveshape is installed afterwards; one
+        with no reserve changes nothing. */
+    bool switchToWaveshape (int waveshape);
+
+    /** The waveshape whose voices are installed, or -1 before the first (any thread). */
+    int getWaveshape() const noexcept { return installedWaveshape.load (std::memory_order_acquire); }
+
+    /** Message thread. The framework's, except that voices from the reserves go back to
+        them instead of being deleted. Voices then added the framework's way (tests' own)
+        belong to the synthesiser and stay until this is called again: no waveshape is
+        switched to over them. Hides the framework's version, which is not virtual. */
+    void clearVoices();
+
+    /** Gives every reserved voice the rate too, installed or not. */
+    void setCurrentPlaybackSampleRate (double newRate) override;
 
     /** How long a note takes to pass from the old voice to the new one. */
     static constexpr double voiceFadeSeconds = 0.005;
@@ -89,16 +125,36 @@ private:
     /** Audio thread only, under the synthesiser's lock; reused for every steal. */
     mutable juce::Array<juce::SynthesiserVoice*> candidates;
 
-    void handOverSoundingNotes (juce::OwnedArray<juce::SynthesiserVoice>& previousVoices,
-                                juce::SynthesiserSound* sound);
-    void deleteSilentFadingVoices();
+    using VoiceSet = std::array<BaseOscillator*, voicesPerWaveshape>;
+
+    int takeRestingVoices (int waveshape, VoiceSet& taken);
+    void handOverSoundingNotes (const VoiceSet& previousVoices, int numPrevious, juce::SynthesiserSound* sound);
+    void restFadedVoices();
+    void dropFadingVoice (int index);
+    bool isFading (const BaseOscillator* voice) const;
+    bool isReserved (const juce::SynthesiserVoice* voice) const;
     static int midiChannelOf (const juce::SynthesiserVoice& voice);
 
-    /** Voices taken out by a swap that still fade out. Added to and deleted from on the
-        message thread, rendered on the audio thread, both under the lock. Two swaps'
-        worth: a third within the fade cuts the oldest short. */
-    juce::OwnedArray<BaseOscillator> fadingVoices;
+    /** Every voice a waveshape may need: one set installed, one still fading out after a
+        change, or two fading while another plays. Built and destroyed on the message
+        thread; installed, taken back and rendered under the lock. */
+    struct Reserve
+    {
+        juce::OwnedArray<BaseOscillator> voices;
+        juce::SynthesiserSound::Ptr sound;
+    };
+
+    static constexpr int reservedPerWaveshape = 2 * voicesPerWaveshape;
+
+    std::array<Reserve, numWaveshapes> reserves;
+    std::atomic<int> installedWaveshape { -1 };
+
+    /** Voices taken out by a swap that still fade out, oldest first; owned by their
+        reserve. Rendered after the installed voices, under the lock. Two swaps' worth:
+        a third within the fade cuts the oldest short. */
     static constexpr int maxFadingVoices = 16;
+    std::array<BaseOscillator*, maxFadingVoices + voicesPerWaveshape> fadingVoices {};
+    int numFadingVoices = 0;
 
     JUCE_DECLARE_NON_COPYABLE (OscillatorSynthesiser)
 };

@@ -12,8 +12,6 @@ namespace
 {
     constexpr int timerHz = 30;
 
-    bool isWaveshape (int id) { return id >= ParameterIds::oscWaveshape1 && id < ParameterIds::oscWaveshape1 + Audio::numOscillators; }
-
     int waveshapeSlot (int oscillator) { return HostParameters::slotOf (ParameterIds::oscWaveshape1 + oscillator); }
 
     thread_local SynthPluginProcessor* lastConstructed = nullptr;
@@ -22,8 +20,10 @@ namespace
 SynthPluginProcessor::SynthPluginProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    for (auto& request : requestedWaveshape)
-        request.store (-1);
+    // Every waveshape's voices are made here, so the audio thread can install any of
+    // them in the block the host chooses it.
+    engine.reserveEveryWaveshape();
+    engine.hostTempo.offer();
 
     startTimerHz (timerHz);
     lastConstructed = this;
@@ -54,15 +54,42 @@ void SynthPluginProcessor::prepareToPlay (double sampleRate, int maximumExpected
     OfflineAudioDevice device (sampleRate, juce::jmax (1, maximumExpectedSamplesPerBlock));
     engine.audioDeviceAboutToStart (&device);
     startPending.store (true, std::memory_order_release);
+    songSampleRate = sampleRate;
 }
 
 void SynthPluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     applyHostChanges();
 
-    // The block as the device callback runs it, with the host's MIDI at its positions.
-    engine.processBlock (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), &midi);
+    // The block as the device callback runs it, with the host's MIDI at its positions
+    // and the host's song, whose tempo the arpeggiator follows unless told not to.
+    const auto song = songPosition (buffer.getNumSamples());
+    engine.processBlock (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), &midi,
+                         song.hasTempo() ? &song : nullptr);
     midi.clear();
+}
+
+SongPosition SynthPluginProcessor::songPosition (int numSamples)
+{
+    auto* playHead = getPlayHead();
+
+    if (playHead == nullptr)
+    {
+        lastSong = {};
+    }
+    else if (const auto position = playHead->getPosition())
+    {
+        lastSong = SongPosition::from (*position);
+    }
+    else if (lastSong.hasPosition && lastSong.isPlaying && songSampleRate > 0.0)
+    {
+        // LV2 hosts tell the position when the transport changes, not every block: it
+        // stands until the next word, the song moving on at its tempo meanwhile.
+        lastSong.ppqPosition += lastSongBlock * lastSong.bpm / 60.0 / songSampleRate;
+    }
+
+    lastSongBlock = numSamples;
+    return lastSong;
 }
 
 void SynthPluginProcessor::applyHostChanges()
@@ -76,13 +103,7 @@ void SynthPluginProcessor::applyHostChanges()
     adoptPanelChanges();
     restoresTaken.store (restores, std::memory_order_release);
 
-    hostParameters.takeHostChanges ([this] (const ParameterChange& change)
-    {
-        hostQueue.push (change);
-
-        if (isWaveshape (change.id))
-            requestedWaveshape[(size_t) (change.id - ParameterIds::oscWaveshape1)].store (change.intValue(), std::memory_order_release);
-    });
+    hostParameters.takeHostChanges ([this] (const ParameterChange& change) { hostQueue.push (change); });
 
     // What was set before the sound starts (a preset chosen on the panel, the host's
     // own values) is there from the first sample, as a restored session is.
@@ -90,6 +111,21 @@ void SynthPluginProcessor::applyHostChanges()
         hostQueue.push (ParameterChange::forBool (ParameterIds::settleRequest, true));
 
     engine.applyParameterChanges (hostQueue);
+    installRecordedWaveshapes();
+}
+
+void SynthPluginProcessor::installRecordedWaveshapes()
+{
+    // Whoever set it (the host, a restored session, the panel), a strip plays the
+    // waveshape its record holds from this block on. The panel's buttons have mostly
+    // installed theirs already.
+    for (int k = 0; k < Audio::numOscillators; ++k)
+    {
+        const int waveshape = engine.oscWaveshape[k]->target.load (std::memory_order_relaxed);
+
+        if (waveshape != engine.synthesisers[k].getWaveshape())
+            engine.switchWaveshape (k, waveshape);
+    }
 }
 
 void SynthPluginProcessor::adoptPanelChanges()
@@ -119,8 +155,14 @@ float SynthPluginProcessor::soundValue (int slot) const
 void SynthPluginProcessor::syncWithPanel()
 {
     selectRequestedPrograms();
-    installRequestedWaveshapes();
     hostParameters.reportToHost();
+
+    // The switch is no host parameter: the host only learns that its session changed.
+    if (const bool follows = engine.hostTempo.isFollowed(); follows != followHostTempoShown)
+    {
+        followHostTempoShown = follows;
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+    }
 }
 
 //==============================================================================
@@ -173,19 +215,6 @@ void SynthPluginProcessor::selectProgram (int index)
     PresetReader::installWaveshapes (engine, PresetReader::readValues (presets.getCurrentPreset()).values);
 }
 
-void SynthPluginProcessor::installRequestedWaveshapes()
-{
-    // Only the host's changes ask: the panel's waveshape buttons install their voices
-    // themselves.
-    for (int k = 0; k < Audio::numOscillators; ++k)
-    {
-        const int waveshape = requestedWaveshape[(size_t) k].exchange (-1, std::memory_order_acq_rel);
-
-        if (waveshape >= 0)
-            engine.setWaveshape (k, waveshape);
-    }
-}
-
 void SynthPluginProcessor::reinstallWaveshapes()
 {
     for (int k = 0; k < Audio::numOscillators; ++k)
@@ -202,13 +231,15 @@ void SynthPluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (int slot = 0; slot < HostParameters::count; ++slot)
         values.set (HostParameters::idOf (slot), soundValue (slot));
 
-    destData = PluginState::write (values);
+    destData = PluginState::write (values, engine.hostTempo.isFollowed());
 }
 
 void SynthPluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const std::lock_guard<std::mutex> lock (queueWriters);
-    const auto values = PluginState::read (data, sizeInBytes);
+    const auto [values, followHostTempo] = PluginState::read (data, sizeInBytes);
+    engine.hostTempo.setFollowed (followHostTempo);
+    followHostTempoShown = engine.hostTempo.isFollowed();   // the host's own session says so
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
         restoredValues[(size_t) slot] = values.valueOf (HostParameters::idOf (slot));

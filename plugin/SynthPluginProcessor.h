@@ -15,10 +15,11 @@
     device and driven by the host's audio calls, with the 45 stored parameters as host
     parameters and the current sound, in the preset file format, as its state.
 
-    Threads: the host's audio thread runs processBlock(); the message thread builds and
-    destroys it, restores state, runs the editor and a 30 Hz timer that tells the host
-    about changes made on the panel and installs waveshapes the host chose (voices are
-    replaced on the message thread only). Host parameters may be set from either. */
+    Threads: the host's audio thread runs processBlock(), where every parameter the host
+    set takes effect, a waveshape's voices included (built ahead, swapped in there); the
+    message thread builds and destroys it, restores state, runs the editor and a 30 Hz
+    timer that tells the host about changes made on the panel. Host parameters may be
+    set from either. */
 class SynthPluginProcessor : public juce::AudioProcessor,
                              private juce::Timer
 {
@@ -81,9 +82,10 @@ private:
     void timerCallback() override { syncWithPanel(); }
     void applyHostChanges();
     void adoptPanelChanges();
-    void installRequestedWaveshapes();
+    void installRecordedWaveshapes();
     void selectRequestedPrograms();
     void selectProgram (int index);
+    SongPosition songPosition (int numSamples);
     bool restoreIsPending() const noexcept;
 
     Audio engine { Audio::Devices::none };
@@ -94,8 +96,13 @@ private:
     // panel's parameterQueue has the message thread as its one writer.
     ParameterQueue hostQueue;
 
-    // Audio thread -> message thread: a waveshape the host chose for strip k, or -1.
-    std::array<std::atomic<int>, Audio::numOscillators> requestedWaveshape;
+    // The song position of the last block and its length (audio thread), for a block
+    // the host tells nothing about.
+    SongPosition lastSong;
+    int lastSongBlock = 0;
+    double songSampleRate = 0.0;   // from prepareToPlay
+
+    bool followHostTempoShown = true;   // message thread: the setting the host knows of
 
     // A restored session travels to the engine through parameterQueue; until the audio
     // thread has taken it in, the state and the editor use these values.

@@ -31,6 +31,7 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
           { &onButton,             ParameterIds::arpeggiatorState },
           { &latchButton,          ParameterIds::arpeggiatorLatchState },
           { &velocityButton,       ParameterIds::arpeggiatorVelocityState } }),
+      hostTempoControls (a.hostTempo, bpmSlider),
       flashRelay ([this] (int step)
       {
           if (juce::isPositiveAndBelow (step, numSteps))
@@ -44,6 +45,7 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
     addSwitch (latchButton, latchLabel, audio.arpeggiatorLatchState->defaultValue);
 
     addKnob (bpmSlider, bpmLabel, 1.0);
+    hostTempoControls.addTo (*this);
 
     addAndMakeVisible (patternBox);
     patternBox.addListener (this);
@@ -141,6 +143,8 @@ void ArpeggiatorSection::resized()
 
     for (int i = 0; i < numSteps; ++i)
         stepButtons[i].setBounds (20 + i * step, resolutionSlider.getBottom() + 40, step, row);
+
+    hostTempoControls.setBounds ({ 20, stepButtons[0].getBottom() + 20, 3 * step, row });
 }
 
 //==============================================================================

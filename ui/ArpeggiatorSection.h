@@ -1,6 +1,7 @@
 #pragma once
 
 #include "arpeggiator/Arpeggiator.h"
+#include "ui/HostTempoControls.h"
 #include "ui/ParameterBindings.h"
 #include "ui/PresetSection.h"
 #include "ui/StepFlashRelay.h"
@@ -13,7 +14,8 @@ class Audio;
 
 /** The arpeggiator's controls: ON, LATCH and VEL, tempo, resolution, gate, swing and
     fixed velocity, the pattern order and eight step buttons that switch single steps
-    and flash while the arpeggio plays.
+    and flash while the arpeggio plays; in a plug-in also the host's tempo and the
+    switch to follow it (HostTempoControls).
 
     Everything runs on the message thread except shouldFlash(), which the arpeggiator
     calls on the audio thread; it only marks the step for the message thread. */
@@ -72,6 +74,7 @@ private:
     ArpeggiatorButton stepButtons[numSteps];
 
     ParameterBindings bindings;
+    HostTempoControls hostTempoControls;
 
     // After the step buttons, so that it stops before they go.
     StepFlashRelay flashRelay;

@@ -84,8 +84,8 @@ void BaseOscillator::takeOverNote (const BaseOscillator& previous, int fadeSampl
 
     // The envelopes go on from where they stand, so the note keeps its level and its
     // place in attack, decay, sustain or release; only the waveshape changes.
-    amplitudeEnvelope = previous.amplitudeEnvelope;
-    filterEnvelope = previous.filterEnvelope;
+    amplitudeEnvelope.takeStateFrom (previous.amplitudeEnvelope);
+    filterEnvelope.takeStateFrom (previous.filterEnvelope);
     amplitudeReleaseTime = previous.amplitudeReleaseTime;
     filterReleaseTime = previous.filterReleaseTime;
     followEngineRate();
@@ -107,6 +107,20 @@ void BaseOscillator::beginFade (Fade direction, float fromGain, int fadeSamples)
     fadeTo = direction == Fade::in ? 1.0f : 0.0f;
     fadeLength = std::max (1, fadeSamples);
     fadePosition = 0;
+}
+
+void BaseOscillator::returnToRest()
+{
+    clearCurrentNote();
+    amplitudeEnvelope.rest();
+    filterEnvelope.rest();
+    resetSTKGen();
+    lowPass.clearFilter();
+    highPass.clearFilter();
+    bandPass.clearFilter();
+    fade = Fade::none;
+    fadeFrom = fadeTo = 1.0f;
+    fadeLength = fadePosition = 0;
 }
 
 float BaseOscillator::currentFadeGain() const

@@ -58,14 +58,13 @@ public:
     /** The note-on velocity of the note this voice plays (0..1). */
     float getNoteVelocity() const noexcept { return velocity; }
 
-    /** Message thread, under the synthesiser's lock, on a voice just started for the
-        note `previous` plays (a voice of another waveshape): carries the note on where
-        `previous` left it, both envelopes included, fading its own output in over
-        `fadeSamples` while `previous` fades out. */
+    /** Under the synthesiser's lock (message or audio thread; allocates nothing), on a
+        voice just started for the note `previous` plays (a voice of another waveshape):
+        carries the note on where `previous` left it, both envelopes included, fading its
+        own output in over `fadeSamples` while `previous` fades out. */
     void takeOverNote (const BaseOscillator& previous, int fadeSamples);
 
-    /** Message thread, under the synthesiser's lock, on a voice taken out of its
-        synthesiser: from the next sample its output falls to silence over `fadeSamples`,
+    /** Under the synthesiser's lock, on a voice taken out of its synthesiser: from the next sample its output falls to silence over `fadeSamples`,
         so the note it leaves does not end in a click. Meanwhile it reads no parameter
         (it keeps the values it last read), so the voices that stay sound as they would
         have without it. */
@@ -73,6 +72,12 @@ public:
 
     /** True once a voice sent to fadeOut() has nothing left to add. */
     bool hasFadedOut() const noexcept { return fade == Fade::finished; }
+
+    /** Under the synthesiser's lock, on a voice no synthesiser plays (faded out, or cut
+        short): forgets its note and stands silent as a new voice does, envelopes idle,
+        generator at its start, filters empty, so it can be installed again. Allocates
+        nothing. */
+    void returnToRest();
 
 protected:
     void updateParameters();

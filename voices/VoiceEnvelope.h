@@ -35,6 +35,15 @@ public:
     /** Release from the current value, over the release time when one was set. */
     void keyOff();
 
+    /** Takes the other envelope's rate, stage, level, target, rates and sustain level,
+        when a note passes between voices. stk::ADSR's own assignment frees and
+        reallocates its last-output frame, which the audio thread may not do: this only
+        copies numbers. */
+    void takeStateFrom (const VoiceEnvelope& other) noexcept;
+
+    /** Idle at 0, as a new envelope stands; the rate, rates and sustain level stay. */
+    void rest() noexcept;
+
 private:
     double sampleRate;
 };

@@ -274,7 +274,9 @@ TEST (AudioEngine, ANoteOnRacingAWaveshapeChangeIsNotLost)
         }
     });
 
-    for (int change = 0; change < 2000; ++change)
+    // Voices come from a reserve, so a change takes microseconds: the changes go on
+    // until the audio thread has run its blocks among them.
+    for (int change = 0; change < 2000 || blocks.load() < 200; ++change)
         audio.setWaveshape (0, change % 3);
 
     stop = true;

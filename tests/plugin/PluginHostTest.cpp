@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -293,6 +294,71 @@ TEST_P (PluginHostTest, ChangingBlockSizesPlayAsTheEngineWithTheSameBlocks)
 
     EXPECT_EQ (firstDifference (played, expected), -1);
     EXPECT_GT (played.getMagnitude (0, played.getNumSamples()), 0.01f);
+}
+
+TEST_P (PluginHostTest, TheArpeggiatorStepsOnTheHostsTempoAndSong)
+{
+    // The host's transport through the format's own channel (VST3's process context,
+    // LV2's time:Position): playing from the song's start at 100 BPM, a held key sounds
+    // on every eighth of the song (14400 samples at 48 kHz), not at the preset's 140.
+    struct PlayingSong : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (100.0);
+            info.setTimeSignature (TimeSignature { 4, 4 });
+            info.setIsPlaying (true);
+            info.setTimeInSamples (sample);
+            info.setPpqPosition (sample * 100.0 / 60.0 / 48000.0);
+            info.setPpqPositionOfLastBarStart (0.0);
+            return info;
+        }
+        juce::int64 sample = 0;
+    } song;
+
+    const auto presetFile = juce::File::createTempFile (".xml");
+    presetFile.replaceWithText (golden ("arpeggio-up.xml").loadFileAsString()
+                                    .replace ("arpeggiatorResolution=\"12\"", "arpeggiatorResolution=\"8\"")
+                                    .replace ("arpeggiatorSwing=\"30\"", "arpeggiatorSwing=\"0\"")
+                                    .replace ("beatActive3=\"0\"", "beatActive3=\"1\"")
+                                    .replace ("beatActive6=\"0\"", "beatActive6=\"1\"")
+                                    .replace ("oscEnabled2=\"1\"", "oscEnabled2=\"0\"")
+                                    .replace ("oscEnabled3=\"1\"", "oscEnabled3=\"0\""));
+
+    constexpr int blockSize = 256, length = 60000;
+    auto plugin = load (48000.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    setState (*plugin, presetFile);
+    presetFile.deleteFile();
+    plugin->setPlayHead (&song);
+    plugin->prepareToPlay (48000.0, blockSize);
+
+    juce::AudioBuffer<float> block (juce::jmax (2, plugin->getTotalNumOutputChannels()), blockSize);
+    std::vector<int> starts;
+    int silent = 100;
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        juce::MidiBuffer midi;
+        if (start == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        song.sample = start;
+        block.clear();
+        plugin->processBlock (block, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            if (block.getSample (0, i) == 0.0f)
+                ++silent;
+            else if (std::exchange (silent, 0) >= 100)
+                starts.push_back (start + i);
+        }
+    }
+
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
+    EXPECT_EQ (starts, (std::vector<int> { 0, 14400, 28800, 43200, 57600 }));
 }
 
 TEST_P (PluginHostTest, SavedStateComesBackWithTheSameParametersAndSound)

@@ -117,7 +117,7 @@ namespace
         {
             // As kav_render applies its --preset.
             const auto utf8 = presetText.toStdString();
-            PresetReader::apply (renderer.getEngine(), PluginState::read (utf8.data(), (int) utf8.size()), PresetReader::Onset::immediate);
+            PresetReader::apply (renderer.getEngine(), PluginState::read (utf8.data(), (int) utf8.size()).values, PresetReader::Onset::immediate);
         }
         return performance.play ([&] (int n, juce::MidiBuffer midi)
         {
@@ -131,6 +131,136 @@ namespace
             if (a[i] != b[i])
                 return i;
         return a.size() == b.size() ? std::string::npos : std::min (a.size(), b.size());
+    }
+
+    /** The default sound with the arpeggiator on, the first strip alone as a saw (whose
+        first sample already sounds), a short release and a preset tempo of 100, so that
+        the host's tempo is told from it; `changes` replace text. */
+    juce::String arpeggioPresetText (std::initializer_list<std::pair<const char*, const char*>> changes = {})
+    {
+        auto text = testrig::defaultPresetText().replace ("arpeggiatorState=\"0\"", "arpeggiatorState=\"1\"")
+                                                .replace ("oscEnabled2=\"1\"", "oscEnabled2=\"0\"")
+                                                .replace ("oscEnabled3=\"1\"", "oscEnabled3=\"0\"")
+                                                .replace ("arpeggiatorBPM=\"120\"", "arpeggiatorBPM=\"100\"")
+                                                .replace ("aRelease=\"0.10000000149011611938\"", "aRelease=\"0.01\"")
+                                                .replace ("oscWaveshape1=\"0\"", "oscWaveshape1=\"2\"");
+        for (const auto& [from, to] : changes)
+            text = text.replace (from, to);
+        return text;
+    }
+
+    /** Where notes start: the first sound after a silence. */
+    std::vector<int> noteStarts (const std::vector<float>& out)
+    {
+        constexpr int silenceBefore = 100;
+        std::vector<int> starts;
+        int silent = silenceBefore;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (out[i] == 0.0f)
+            {
+                ++silent;
+                continue;
+            }
+            if (silent >= silenceBefore)
+                starts.push_back ((int) i);
+            silent = 0;
+        }
+        return starts;
+    }
+
+    /** A host's transport: from `fromSample` on it plays (or stands) at `bpm`, at song
+        position `ppq` at that sample. A tempo of 0 is a play head that gives none. */
+    struct SongSegment
+    {
+        int fromSample;
+        bool playing;
+        double ppq;
+        double bpm;
+    };
+
+    struct TestPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+        juce::Optional<PositionInfo> position;
+    };
+
+    juce::AudioPlayHead::PositionInfo songAt (const std::vector<SongSegment>& song, int sample)
+    {
+        const SongSegment* segment = &song.front();
+        for (const auto& s : song)
+            if (s.fromSample <= sample)
+                segment = &s;
+
+        juce::AudioPlayHead::PositionInfo info;
+        if (segment->bpm > 0.0)
+            info.setBpm (segment->bpm);
+        info.setIsPlaying (segment->playing);
+        info.setPpqPosition (segment->playing ? segment->ppq + (sample - segment->fromSample) * segment->bpm / 60.0 / rate
+                                              : segment->ppq);
+        info.setTimeInSamples (sample);
+        return info;
+    }
+
+    /** Plays `length` samples in blocks of `blockSize` on the processor, the host's
+        transport following `song` (none at all when empty) and `midiAt (start, n)`
+        giving each block's MIDI; returns the left channel. `toldOnChange`: the play
+        head tells the position only in the first block of each segment, as LV2 hosts
+        tell it only when the transport changes. */
+    std::vector<float> playWithTransport (SynthPluginProcessor& p, const std::vector<SongSegment>& song, int blockSize, int length,
+                                          const std::function<juce::MidiBuffer (int start, int numSamples)>& midiAt,
+                                          bool toldOnChange = false)
+    {
+        TestPlayHead playHead;
+        p.setPlayHead (song.empty() ? nullptr : &playHead);
+        p.prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        std::vector<float> left;
+
+        // The restored sound in force at once rather than gliding there, so that blocks
+        // of any size start from the same values.
+        buffer.setSize (2, 0);
+        juce::MidiBuffer none;
+        p.processBlock (buffer, none);
+        auto& engine = p.getEngine();
+        for (auto* record : engine.floatParameters)
+            record->smoothed = record->target.load();
+        for (auto* record : engine.intParameters)
+            record->smoothed = record->target.load();
+
+        const SongSegment* lastTold = nullptr;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int n = std::min (blockSize, length - start);
+            if (! song.empty())
+            {
+                const auto* segment = &song.front();
+                for (const auto& s : song)
+                    if (s.fromSample <= start)
+                        segment = &s;
+                playHead.position = {};
+                if (! toldOnChange || segment != lastTold)
+                    playHead.position = songAt (song, start);
+                lastTold = segment;
+            }
+            buffer.setSize (2, n, false, false, true);
+            auto midi = midiAt (start, n);
+            p.processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+        }
+
+        p.setPlayHead (nullptr);
+        return left;
+    }
+
+    juce::MidiBuffer notesAt (std::initializer_list<int> notes, int at, int start, int numSamples, bool on = true)
+    {
+        juce::MidiBuffer midi;
+        if (at >= start && at < start + numSamples)
+            for (int note : notes)
+                midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), at - start);
+        return midi;
     }
 
     // A preset without the noise waveshape or the random order (which draw from the C
@@ -187,7 +317,7 @@ TEST (PluginSound, ARestoredLevelIsInForceFromTheFirstSample)
         { "preset selected before the first block", [&] (SynthPluginProcessor& p)
           {
               const auto text = atLevel.toStdString();
-              PresetReader::send (p.getEngine(), PluginState::read (text.data(), (int) text.size()), PresetReader::Onset::glide);
+              PresetReader::send (p.getEngine(), PluginState::read (text.data(), (int) text.size()).values, PresetReader::Onset::glide);
           } },
     };
 
@@ -394,20 +524,53 @@ TEST (PluginParameters, AHostChangeReachesTheEngineInOrderAndTheEditorsCount)
     EXPECT_FALSE (engine.oscEnabled[1]->currentValue());
 }
 
-TEST (PluginParameters, AHostWaveshapeInstallsItsVoicesOnTheMessageThread)
+TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
 {
-    SynthPluginProcessor processor;
-    processor.prepareToPlay (rate, 64);
-    juce::AudioBuffer<float> buffer (2, 64);
-    juce::MidiBuffer midi;
+    // A chord held on the first strip, a saw; the host chooses the square in the block
+    // that starts at sample 24576. From that block on the plug-in must sound exactly as the
+    // engine whose voices were replaced right before it, in blocks the size of a sound
+    // card's and of an export's alike, with no message thread turning.
+    const auto preset = arpeggioPresetText ({ { "arpeggiatorState=\"1\"", "arpeggiatorState=\"0\"" } });
+    constexpr int changeAt = 24576, length = 49152;
 
-    auto& waveshape = hostParameter (processor, "oscWaveshape3");
-    waveshape.setValueNotifyingHost (waveshape.convertTo0to1 (1.0f));
-    processor.processBlock (buffer, midi);
-    processor.syncWithPanel();
+    for (int blockSize : { 256, 4096 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+        SynthPluginProcessor processor;
+        setState (processor, preset);
+        processor.prepareToPlay (rate, blockSize);
+        auto& waveshape = hostParameter (processor, "oscWaveshape1");
 
-    EXPECT_EQ (processor.getEngine().oscWaveshape[2]->target.load(), 1);
-    EXPECT_NE (dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[2].getSound (0).get()), nullptr);
+        OfflineRenderer expected (rate, blockSize);
+        const auto utf8 = preset.toStdString();
+        PresetReader::apply (expected.getEngine(), PluginState::read (utf8.data(), (int) utf8.size()).values,
+                             PresetReader::Onset::immediate);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        bool installedInItsBlock = false;
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const auto chord = notesAt ({ 45, 52, 57 }, 0, start, blockSize);
+            if (start == changeAt)
+            {
+                waveshape.setValueNotifyingHost (waveshape.convertTo0to1 (1.0f));
+                expected.getEngine().setWaveshape (0, 1);
+            }
+
+            auto midi = chord;
+            processor.processBlock (buffer, midi);
+            const auto& reference = expected.renderBlock (blockSize, chord);
+
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (0, i), reference.getSample (0, i)) << "sample " << start + i;
+
+            if (start == changeAt)
+                installedInItsBlock = dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[0].getSound (0).get()) != nullptr;
+        }
+
+        EXPECT_TRUE (installedInItsBlock);
+    }
 }
 
 TEST (PluginParameters, APanelChangeIsReportedToTheHost)
@@ -828,6 +991,153 @@ TEST (PluginEditor, APresetSettingThePatternBoxMakesNoGesture)
     processor.removeListener (&host);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
+
+TEST (PluginHostTempo, StepsFallOnTheSongsGridOrThePresetsClock)
+{
+    // One key held; at 48 kHz and 120 BPM an eighth is 12000 samples. The preset's own
+    // tempo is 100 (a step of 14400, the first one step after the key's block).
+    struct Case
+    {
+        const char* what;
+        std::vector<SongSegment> song;
+        bool follow;
+        int keyAt;
+        std::vector<int> steps;
+        std::initializer_list<std::pair<const char*, const char*>> preset = {};
+        bool toldOnChange = false;
+    };
+
+    const std::vector<Case> cases {
+        { "transport from the song's start", { { 0, true, 0.0, 120.0 } }, true, 0, { 0, 12000, 24000, 36000, 48000 } },
+        { "transport from the middle of a beat, at 90", { { 0, true, 4.25, 90.0 } }, true, 0, { 8000, 24000, 40000, 56000 } },
+        { "a key after the downbeat waits for the next step", { { 0, true, 0.0, 120.0 } }, true, 5000, { 12000, 24000, 36000, 48000 } },
+        { "a count-in before the song's start", { { 0, true, -1.1, 120.0 } }, true, 0, { 2400, 14400, 26400, 38400, 50400 } },
+        { "a jump back (a loop) starts the steps from the new place",
+          { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 } },
+        { "a loop told only as it happens (as LV2 hosts tell the position)",
+          { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 }, {}, true },
+        { "a tempo change moves the steps, no restart",
+          { { 0, true, 0.0, 120.0 }, { 24576, true, 24576 / 24000.0, 60.0 } }, true, 0, { 0, 12000, 24000, 47424 } },
+        { "the transport stops: the steps run on at its tempo",
+          { { 0, true, 0.0, 120.0 }, { 28672, false, 28672 / 24000.0, 120.0 } }, true, 0, { 0, 12000, 24000, 36000, 48000 } },
+        { "transport standing: the first key starts the steps", { { 0, false, 7.3, 150.0 } }, true, 1000,
+          { 1000, 10600, 20200, 29800, 39400, 49000, 58600 } },
+        { "the transport starts: steps from the song position",
+          { { 0, false, 0.0, 120.0 }, { 20480, true, 0.0, 120.0 } }, true, 0, { 0, 12000, 20480, 32480, 44480, 56480 } },
+        { "sixteenths with full swing", { { 0, true, 0.0, 120.0 } }, true, 0,
+          { 0, 8250, 12000, 20250, 24000, 32250, 36000, 44250, 48000, 56250 },
+          { { "arpeggiatorResolution=\"8\"", "arpeggiatorResolution=\"16\"" }, { "arpeggiatorSwing=\"0\"", "arpeggiatorSwing=\"100\"" },
+            { "arpeggiatorGate=\"0.5\"", "arpeggiatorGate=\"0.3\"" } } },
+        { "the third step switched off", { { 0, true, 0.0, 120.0 } }, true, 0, { 0, 12000, 36000, 48000 },
+          { { "beatActive3=\"1\"", "beatActive3=\"0\"" } } },
+        { "no play head: the preset's tempo", {}, true, 0, { 14400, 28800, 43200, 57600 } },
+        { "a play head without a tempo", { { 0, true, 0.0, 0.0 } }, true, 0, { 14400, 28800, 43200, 57600 } },
+        { "Follow host tempo off", { { 0, true, 0.0, 120.0 } }, false, 0, { 14400, 28800, 43200, 57600 } },
+    };
+
+    constexpr int length = 60000;
+
+    for (const auto& c : cases)
+    {
+        for (int blockSize : { 256, 4096 })
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", blocks of " + juce::String (blockSize));
+            SynthPluginProcessor processor;
+            setState (processor, arpeggioPresetText (c.preset));
+            processor.getEngine().hostTempo.setFollowed (c.follow);
+
+            const auto out = playWithTransport (processor, c.song, blockSize, length,
+                                                [&] (int start, int n) { return notesAt ({ 60 }, c.keyAt, start, n); },
+                                                c.toldOnChange);
+            EXPECT_EQ (noteStarts (out), c.steps);
+        }
+    }
+}
+
+TEST (PluginHostTempo, RealTimePlaybackAndAnExportAgree)
+{
+    // Real time: the plug-in runs with the transport standing while the player holds a
+    // chord, which arpeggiates on a clock of its own; then the song plays from its
+    // start, in blocks of 256, the chord still held. The export: a fresh plug-in, the
+    // chord struck at the song's start, blocks of 4096. From the song's start both play
+    // the chord's notes from its first, on the same samples, sample for sample.
+    const auto preset = arpeggioPresetText();
+    constexpr int leadIn = 20480, songLength = 96000, releaseAt = 80000;
+    const std::initializer_list<int> chord { 48, 55, 64 };
+
+    SynthPluginProcessor live;
+    setState (live, preset);
+    const auto played = playWithTransport (live, { { 0, false, 0.0, 120.0 }, { leadIn, true, 0.0, 120.0 } }, 256, leadIn + songLength,
+                                           [&] (int start, int n)
+                                           {
+                                               auto midi = notesAt (chord, 300, start, n);
+                                               midi.addEvents (notesAt (chord, leadIn + releaseAt, start, n, false), 0, -1, 0);
+                                               return midi;
+                                           });
+
+    SynthPluginProcessor exporting;
+    setState (exporting, preset);
+    const auto exported = playWithTransport (exporting, { { 0, true, 0.0, 120.0 } }, 4096, songLength,
+                                             [&] (int start, int n)
+                                             {
+                                                 auto midi = notesAt (chord, 0, start, n);
+                                                 midi.addEvents (notesAt (chord, releaseAt, start, n, false), 0, -1, 0);
+                                                 return midi;
+                                             });
+
+    const std::vector<float> song (played.begin() + leadIn, played.end());
+    EXPECT_EQ (firstDifference (song, exported), std::string::npos);
+    EXPECT_EQ (noteStarts (exported), (std::vector<int> { 0, 12000, 24000, 36000, 48000, 60000, 72000 }));
+    EXPECT_EQ (noteStarts ({ played.begin(), played.begin() + leadIn }), (std::vector<int> { 300, 12300 }));
+}
+
+TEST (PluginHostTempo, TheSettingIsKeptInTheStateBesideThePreset)
+{
+    SynthPluginProcessor fresh;
+    const auto defaultState = stateOf (fresh);
+    EXPECT_TRUE (fresh.getEngine().hostTempo.isFollowed());
+    EXPECT_FALSE (defaultState.toString().contains ("PLUGIN")) << "a default state stays a plain preset document";
+
+    // The panel's switch is no host parameter: the host hears that its session changed.
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            sessionChanges += details.nonParameterStateChanged ? 1 : 0;
+        }
+        int sessionChanges = 0;
+    } host;
+
+    SynthPluginProcessor first;
+    setState (first, testrig::busyPresetText());
+    first.addListener (&host);
+    first.getEngine().hostTempo.setFollowed (false);
+    first.syncWithPanel();
+    first.syncWithPanel();
+    EXPECT_EQ (host.sessionChanges, 1);
+    first.removeListener (&host);
+    const auto saved = stateOf (first);
+    EXPECT_TRUE (saved.toString().contains ("followHostTempo=\"0\"")) << saved.toString();
+
+    // Read back by the plug-in, and by the preset reader as a preset file.
+    SynthPluginProcessor second;
+    second.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FALSE (second.getEngine().hostTempo.isFollowed());
+    EXPECT_EQ (stateOf (second), saved);
+    juce::ValueTree asPreset;
+    ASSERT_TRUE (PresetReader::read (saved.getData(), saved.getSize(), asPreset).wasOk());
+    EXPECT_TRUE (PresetReader::readValues (asPreset).isWhole());
+    EXPECT_EQ (asPreset.getChildWithName ("INTS")["arpeggiatorBPM"].toString(), "180");
+
+    // A state from before the setting, or with an unreadable one, follows the host.
+    for (const auto& text : { testrig::busyPresetText(),
+                              testrig::busyPresetText().replace ("</KAV_PRESET>", "<PLUGIN followHostTempo=\"maybe\"/></KAV_PRESET>") })
+    {
+        second.getEngine().hostTempo.setFollowed (false);
+        setState (second, text);
+        EXPECT_TRUE (second.getEngine().hostTempo.isFollowed());
+    }
 }
 
 //==============================================================================
@@ -846,6 +1156,13 @@ TEST (PluginAudioThread, ProcessingAllocatesNothingAndTakesNoLockOfOurs)
     midi.ensureSize (4096);
     auto& cutoff = hostParameter (processor, "filterCutoff");
     auto& detune = hostParameter (processor, "detuneAmount2");
+    auto& waveshape = hostParameter (processor, "oscWaveshape1");
+
+    // The arpeggiator on the host's running transport, stopped now and then.
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    std::vector<SongSegment> song { { 0, true, 0.0, 133.0 } };
+    int songSample = 0;
 
     // Warm up: the first notes and the preset.
     for (int note : { 40, 52, 59, 64 })
@@ -862,6 +1179,11 @@ TEST (PluginAudioThread, ProcessingAllocatesNothingAndTakesNoLockOfOurs)
         midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (i + 6) % 12), n - 1);
         cutoff.setValueNotifyingHost ((float) (i % 10) / 10.0f);
         detune.setValueNotifyingHost ((float) (i % 7) / 7.0f);
+        if (i % 3 == 0)   // voices swapped in the block, quicker than they fade out
+            waveshape.setValueNotifyingHost ((float) (i % 4) / 3.0f);
+        song.front().playing = i % 50 < 40;
+        playHead.position = songAt (song, songSample);
+        songSample += n;
 
         AudioThreadAudit::enter();
         processor.processBlock (buffer, midi);
@@ -877,4 +1199,5 @@ TEST (PluginAudioThread, ProcessingAllocatesNothingAndTakesNoLockOfOurs)
         EXPECT_GT (counts.frameworkLocks, 0);
     }
     AudioThreadAudit::forgetAllowedLocks();
+    processor.setPlayHead (nullptr);
 }

@@ -230,3 +230,76 @@ TEST_F (ArpeggiatorSectionTest, LaysOutItsControlsFromItsSize)
     for (auto& [name, bounds] : expected)
         EXPECT_EQ (section.findChildWithID (name)->getBounds(), bounds) << name;
 }
+
+TEST_F (ArpeggiatorSectionTest, InTheProgramShowsNothingOfAHostsTempo)
+{
+    EXPECT_EQ (section.findChildWithID ("followHostTempo"), nullptr);
+    EXPECT_EQ (section.findChildWithID ("hostTempo"), nullptr);
+    EXPECT_TRUE (get<juce::Slider> ("arpeggiatorBPM").isVisible());
+}
+
+TEST (ArpeggiatorSectionHostTempo, APluginShowsTheHostsTempoInThePlaceOfTheTempoKnob)
+{
+    // The engine of a plug-in: a host may give a tempo. The section shows the switch,
+    // and while the host's tempo is in force a greyed knob captioned as the host's in
+    // place of the preset's tempo knob, which keeps its value.
+    Audio audio { Audio::Devices::none };
+    audio.hostTempo.offer();
+    TemplateFolder folder;
+    PresetSection presets { audio, folder.folder };
+    ArpeggiatorSection section { audio, presets };
+    section.setSize (600, 300);
+    pumpMessages();
+
+    auto& follow = control<juce::Button> (section, "followHostTempo");
+    auto& shown = control<juce::Slider> (section, "hostTempo");
+    auto& knob = control<juce::Slider> (section, "arpeggiatorBPM");
+    EXPECT_TRUE (follow.isVisible());
+    EXPECT_TRUE (follow.getToggleState());
+    EXPECT_EQ (follow.getBounds(), juce::Rectangle<int> (20, 190, 210, 30));
+
+    const auto blockWith = [&audio] (const SongPosition* song)
+    {
+        float left[64] = {}, right[64] = {};
+        float* channels[] = { left, right };
+        audio.processBlock (channels, 2, 64, nullptr, song);
+    };
+
+    struct Case { const char* what; double bpm; bool followed; bool fromHost; const char* text; };
+    const Case cases[] {
+        { "the host's tempo",                 92.5,  true,  true,  "92.5" },
+        { "a whole tempo",                    128.0, true,  true,  "128" },
+        { "a tempo beyond the knob's range",  300.0, true,  true,  "300" },
+        { "the switch off",                   128.0, false, false, nullptr },
+        { "no tempo from the host",           0.0,   true,  false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        if (follow.getToggleState() != c.followed)
+            follow.triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (audio.hostTempo.isFollowed(), c.followed);
+
+        SongPosition song;
+        song.bpm = c.bpm;
+        blockWith (&song);
+        pumpMessages (1000 / HostTempoControls::pollHz + 60);
+
+        EXPECT_EQ (shown.isVisible(), c.fromHost);
+        EXPECT_EQ (knob.isVisible(), ! c.fromHost);
+        if (c.fromHost)
+        {
+            EXPECT_FALSE (shown.isEnabled());
+            EXPECT_EQ (shown.getTextFromValue (shown.getValue()), c.text);
+            EXPECT_EQ (shown.getBounds(), knob.getBounds());
+        }
+        EXPECT_EQ (knob.getValue(), 120.0);
+    }
+
+    // A restored session's setting shows on the switch.
+    audio.hostTempo.setFollowed (false);
+    pumpMessages (1000 / HostTempoControls::pollHz + 60);
+    EXPECT_FALSE (follow.getToggleState());
+}

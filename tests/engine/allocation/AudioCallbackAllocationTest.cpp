@@ -250,3 +250,68 @@ TEST (AudioCallbackAllocations, NoneWhileHeldNotesPassToANewWaveshapeOrTheOutput
     EXPECT_EQ (use.allocations, 0);
     EXPECT_EQ (use.releases, 0);
 }
+
+TEST (AudioCallbackAllocations, NoneWhenTheAudioThreadSwapsVoicesOnAHostsTempo)
+{
+    // What a plug-in does in its processing call: voices of every waveshape built
+    // ahead, then swapped in the callback itself, notes sounding and passing over,
+    // quicker than the old ones fade out, so that resting voices run short and fading
+    // ones are taken back; and the arpeggiator stepping on a host's song, which stops,
+    // jumps and changes its tempo.
+    testrig::SynthRig rig (48000.0);
+    auto& audio = rig.audio;
+    audio.reserveEveryWaveshape();
+    audio.arpeggiatorState->set (true);
+
+    constexpr int passageBlockSize = 128;
+    std::vector<float> left (passageBlockSize), right (passageBlockSize);
+    float* channels[] = { left.data(), right.data() };
+
+    juce::MidiBuffer chord;
+    chord.ensureSize (1024);
+    for (int n = 0; n < 5; ++n)
+        chord.addEvent (juce::MidiMessage::noteOn (1, 50 + 3 * n, (juce::uint8) 100), 2 * n);
+
+    const juce::MidiBuffer nothing;
+    SongPosition song;
+    song.bpm = 140.0;
+    song.hasPosition = true;
+    song.isPlaying = true;
+    audio.processBlock (channels, 2, passageBlockSize, &chord, &song);
+
+    // The synthesisers' own lock is the framework's; any other is ours.
+    for (auto& synth : audio.synthesisers)
+        AudioThreadAudit::allowLocksIn (static_cast<juce::Synthesiser*> (&synth), sizeof (juce::Synthesiser));
+    AudioThreadAudit::resetCounts();
+
+    for (int block = 1; block < 600; ++block)
+    {
+        song.ppqPosition += passageBlockSize * song.bpm / 60.0 / 48000.0;
+        song.isPlaying = block % 200 < 150;
+        if (block % 97 == 0)
+            song.ppqPosition = 3.0;
+        if (block % 131 == 0)
+            song.bpm = song.bpm > 100.0 ? 72.5 : 160.0;
+
+        AudioThreadAudit::enter();
+        if (block % 20 < 6)
+            for (int k = 0; k < Audio::numOscillators; ++k)
+                audio.switchWaveshape (k, (block + k) % 4);
+
+        audio.processBlock (channels, 2, passageBlockSize, block % 100 == 0 ? &chord : &nothing, &song);
+        AudioThreadAudit::leave();
+    }
+
+    const auto counts = AudioThreadAudit::read();
+    AudioThreadAudit::forgetAllowedLocks();
+
+    for (auto& synth : audio.synthesisers)
+        EXPECT_EQ (synth.getNumVoices(), Audio::voicesPerOscillator);
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.releases, 0);
+    if (AudioThreadAudit::locksAreCounted())
+    {
+        EXPECT_EQ (counts.otherLocks, 0) << "first at " << counts.firstOtherLock;
+        EXPECT_GT (counts.frameworkLocks, 0);
+    }
+}

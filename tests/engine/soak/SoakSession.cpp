@@ -79,6 +79,7 @@ SoakSession::SoakSession (unsigned int seed, double audioSecondsToPlay, const ju
     presetFolder.createDirectory();
     templatePreset.copyFileTo (presetFolder.getChildFile ("zeroPreset.xml"));
     presets = std::make_unique<PresetStates> (engine, presetFolder);
+    engine.reserveEveryWaveshape();   // as a plug-in does, for the host's changes
 
     OfflineAudioDevice device (deviceRate, deviceBlockSize);
     engine.audioDeviceAboutToStart (&device);
@@ -179,6 +180,7 @@ void SoakSession::renderOneBlock()
 
     AudioThreadAudit::enter();
     const auto began = Clock::now();
+    installHostWaveshape();
     engine.audioDeviceIOCallbackWithContext (nullptr, 0, channels, 2, numSamples, context);
     const auto ended = Clock::now();
     AudioThreadAudit::leave();
@@ -408,12 +410,31 @@ void SoakSession::applySelectedPresetsWaveshapes()
 
 void SoakSession::changeWaveshape()
 {
-    // One time in ten a waveshape the buttons cannot produce.
+    // One time in ten a waveshape the buttons cannot produce. One time in three the
+    // change comes as a plug-in host's does: the audio thread installs the voices, in
+    // the callback, inside the audit.
     const int k = randomInt (0, Audio::numOscillators - 1);
     const int waveshape = randomInt (0, 9) == 0 ? randomInt (-1, 4) : randomInt (0, 3);
 
+    if (randomInt (0, 2) == 0 && waveshape >= 0 && waveshape < 4)
+    {
+        hostWaveshape.store (k * 4 + waveshape, std::memory_order_release);
+        return;
+    }
+
     engine.setWaveshape (k, waveshape);
     send (ParameterChange::forInt (ParameterIds::oscWaveshape1 + k, waveshape));
+}
+
+void SoakSession::installHostWaveshape()
+{
+    const int request = hostWaveshape.exchange (-1, std::memory_order_acq_rel);
+
+    if (request >= 0)
+    {
+        engine.oscWaveshape[request / 4]->target.store (request % 4, std::memory_order_relaxed);
+        engine.switchWaveshape (request / 4, request % 4);
+    }
 }
 
 void SoakSession::sweepKnob()

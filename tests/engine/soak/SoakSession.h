@@ -41,7 +41,8 @@ struct SoakFigures
 
 /** Drives the engine's device callback on an audio thread of its own, as fast as it
     renders, while the calling thread plays a user at the panel and the keyboard: notes,
-    chords and storms of notes, presets, waveshapes, every knob through its range and
+    chords and storms of notes, presets, waveshapes (some installed in the callback, as a
+    plug-in host's are), every knob through its range and
     beyond it, the arpeggiator's switches, and device restarts at other rates and block
     sizes. The user's choices come from one seeded generator, so a run repeats the same
     actions; when they land relative to the audio depends on the two threads' timing.
@@ -78,6 +79,7 @@ private:
     void usePresets();
     void applySelectedPresetsWaveshapes();
     void changeWaveshape();
+    void installHostWaveshape();   // audio thread
     void sweepKnob();
     void useArpeggiator();
     void toggleSwitch();
@@ -109,6 +111,7 @@ private:
     std::atomic<bool> stopRequested { false };
     std::atomic<double> audioSeconds { 0.0 };
     std::atomic<double> horizon { 0.0 };          // the callback waits once the audio reaches it
+    std::atomic<int> hostWaveshape { -1 };        // strip * 4 + waveshape for the callback to install
     static constexpr double leadOverUser = 0.05;  // s of audio the callback may run ahead
 
     std::vector<float> left, right;
