@@ -991,6 +991,7 @@ TEST (PluginEditor, APresetSettingThePatternBoxMakesNoGesture)
     processor.removeListener (&host);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
+}
 
 TEST (PluginHostTempo, StepsFallOnTheSongsGridOrThePresetsClock)
 {
