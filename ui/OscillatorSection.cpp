@@ -79,7 +79,7 @@ OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSecti
     // A waveshape shown from a preset or a plug-in's host: noise has no pitch controls.
     bindings.onShown ([this] (const ParameterBindings::Binding& row, double shownValue)
     {
-        if (row.id == ParameterIds::oscWaveshape1 + oscillator)
+        if (ParameterTable::isWaveshape (row.id))
             showPitchControls ((int) shownValue != noiseWaveshape);
     });
 
