@@ -1,7 +1,7 @@
 #include "SoakSession.h"
 
 #include "engine/ParameterTable.h"
-#include "OfflineAudioDevice.h"
+#include "headless/OfflineAudioDevice.h"
 
 #include <algorithm>
 #include <chrono>

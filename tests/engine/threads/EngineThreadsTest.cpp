@@ -7,7 +7,7 @@
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
 #include "presets/PresetStates.h"
-#include "OfflineAudioDevice.h"
+#include "headless/OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 
