@@ -1,6 +1,6 @@
 #include "SawVoice.h"
 
-#include "engine/SawSound.h"
+#include "SawSound.h"
 
 SawVoice::SawVoice (Audio& audio, int oscillator)
     : BaseOscillator (audio, oscillator),

@@ -1,6 +1,6 @@
 #include "SquareVoice.h"
 
-#include "engine/SquareSound.h"
+#include "SquareSound.h"
 
 SquareVoice::SquareVoice (Audio& audio, int oscillator)
     : BaseOscillator (audio, oscillator),

@@ -9,12 +9,12 @@
 #include "SynthPluginEditor.h"
 #include "SynthPluginProcessor.h"
 #include "engine/ParameterTable.h"
-#include "engine/SquareSound.h"
 #include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
+#include "voices/SquareSound.h"
 
 #include <gtest/gtest.h>
 
