@@ -1,12 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "WaveshapeSound.h"
 
-/** Tags an oscillator strip's synthesiser as playing the noise waveshape; it applies
-    to every note and channel, and only the matching voice class plays it. */
-class NoiseSound : public juce::SynthesiserSound
+/** Tags an oscillator strip's synthesiser as playing the noise waveshape. */
+class NoiseSound : public WaveshapeSound
 {
-public:
-    bool appliesToNote (int) override;
-    bool appliesToChannel (int) override;
 };

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "WaveshapeSound.h"
 
-/** Tags an oscillator strip's synthesiser as playing the saw waveshape; it applies
-    to every note and channel, and only the matching voice class plays it. */
-class SawSound : public juce::SynthesiserSound
+/** Tags an oscillator strip's synthesiser as playing the saw waveshape. */
+class SawSound : public WaveshapeSound
 {
-public:
-    bool appliesToNote (int) override;
-    bool appliesToChannel (int) override;
 };

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "WaveshapeSound.h"
 
-/** Tags an oscillator strip's synthesiser as playing the sin waveshape; it applies
-    to every note and channel, and only the matching voice class plays it. */
-class SinSound : public juce::SynthesiserSound
+/** Tags an oscillator strip's synthesiser as playing the sin waveshape. */
+class SinSound : public WaveshapeSound
 {
-public:
-    bool appliesToNote (int) override;
-    bool appliesToChannel (int) override;
 };

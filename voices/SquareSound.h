@@ -1,12 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "WaveshapeSound.h"
 
-/** Tags an oscillator strip's synthesiser as playing the square waveshape; it applies
-    to every note and channel, and only the matching voice class plays it. */
-class SquareSound : public juce::SynthesiserSound
+/** Tags an oscillator strip's synthesiser as playing the square waveshape. */
+class SquareSound : public WaveshapeSound
 {
-public:
-    bool appliesToNote (int) override;
-    bool appliesToChannel (int) override;
 };
