@@ -50,7 +50,7 @@ void BiQuadFilter::setCoeffs (float b0, float b1, float b2, float a1, float a2)
 
 void BiQuadFilter::clearFilter()
 {
-    x1 = x2 = y1 = y2 = 0.0f;
+    history = {};
 }
 
 const BiQuadFilter::SharedTerms& BiQuadFilter::computeSharedTerms (float cutoff)
@@ -216,42 +216,25 @@ void BiQuadFilter::finishTerms (TermRun& run, int count)
 
 void BiQuadFilter::runRecurrence (const TermRun& run, float* samples, int count)
 {
-    // outputFiltered() with each sample's own coefficients.
-    float px1 = x1, px2 = x2, py1 = y1, py2 = y2;
+    // outputFiltered() with each sample's own coefficients, the history in a local so
+    // it need not go through memory.
+    History h = history;
 
     for (int i = 0; i < count; ++i)
-    {
-        const float input = samples[i];
-        const float feedForwardSum = run.b0[i] * input + run.b1[i] * px1 + run.b2[i] * px2;
-        const float feedBackSum = run.a1[i] * py1 + run.a2[i] * py2;
-        const float output = feedForwardSum - feedBackSum;
+        samples[i] = step ({ run.b0[i], run.b1[i], run.b2[i], run.a1[i], run.a2[i] }, samples[i], h);
 
-        px2 = px1;
-        px1 = input;
-        py2 = py1;
-        py1 = output;
-        samples[i] = output;
-    }
-
-    x1 = px1; x2 = px2; y1 = py1; y2 = py2;
+    history = h;
 }
 
 void BiQuadFilter::filterSteady (float* samples, int count)
 {
-    // outputFiltered() with the history in locals, so it need not go through memory.
+    // outputFiltered() with the coefficients and the history in locals, so they need not
+    // go through memory.
     const auto c = coefficients;
-    float px1 = x1, px2 = x2, py1 = y1, py2 = y2;
+    History h = history;
 
     for (int i = 0; i < count; ++i)
-    {
-        const float input = samples[i];
-        const float output = (c.b0 * input + c.b1 * px1 + c.b2 * px2) - (c.a1 * py1 + c.a2 * py2);
-        px2 = px1;
-        px1 = input;
-        py2 = py1;
-        py1 = output;
-        samples[i] = output;
-    }
+        samples[i] = step (c, samples[i], h);
 
-    x1 = px1; x2 = px2; y1 = py1; y2 = py2;
+    history = h;
 }

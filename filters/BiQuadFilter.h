@@ -36,20 +36,8 @@ public:
         sample without the click a cleared history would make. */
     void setCoeffs (float b0, float b1, float b2, float a1, float a2);
 
-    /** Filters one sample. Defined here so the voice's per-sample loop can inline it. */
-    float outputFiltered (float input)
-    {
-        const auto& c = coefficients;
-        const float feedForward = c.b0 * input + c.b1 * x1 + c.b2 * x2;
-        const float feedBack = c.a1 * y1 + c.a2 * y2;
-        const float output = feedForward - feedBack;
-
-        x2 = x1;
-        x1 = input;
-        y2 = y1;
-        y1 = output;
-        return output;
-    }
+    /** Filters one sample. */
+    float outputFiltered (float input) { return step (coefficients, input, history); }
 
     /** The longest stretch filterSweep() and filterSteady() take at once. */
     static constexpr int maxRun = 64;
@@ -98,6 +86,28 @@ protected:
     virtual void feedForward (TermRun& run, int count) const = 0;
 
 private:
+    /** The inputs and outputs before the next sample, newest first. */
+    struct History
+    {
+        float x1 = 0.0f, x2 = 0.0f;
+        float y1 = 0.0f, y2 = 0.0f;
+    };
+
+    /** One sample of the section: its output, with the history moved on by it. Every
+        way of filtering goes through this, so all of them share its arithmetic. */
+    static float step (const Coefficients& c, float input, History& h)
+    {
+        const float feedForward = c.b0 * input + c.b1 * h.x1 + c.b2 * h.x2;
+        const float feedBack = c.a1 * h.y1 + c.a2 * h.y2;
+        const float output = feedForward - feedBack;
+
+        h.x2 = h.x1;
+        h.x1 = input;
+        h.y2 = h.y1;
+        h.y1 = output;
+        return output;
+    }
+
     static float limitResonance (float q);
     static double limitCutoff (float cutoff, double sampleRate);
     static float tangentArgument (float cutoff, double sampleRate);
@@ -122,7 +132,6 @@ private:
 
     Coefficients coefficients;
     RememberedTerms remembered;
-    float x1 = 0.0f, x2 = 0.0f; // input history, newest first
-    float y1 = 0.0f, y2 = 0.0f; // output history, newest first
+    History history;
     Audio& audio;
 };
