@@ -43,9 +43,18 @@ float BiQuadFilter::getSampleRate()
     return audio.deviceSampleRate->currentValue();
 }
 
-void BiQuadFilter::setCoeffs (float b0, float b1, float b2, float a1, float a2)
+void BiQuadFilter::setCutoff (float cutoff)
 {
-    coefficients = { b0, b1, b2, a1, a2 };
+    useTerms (computeSharedTerms (cutoff));
+}
+
+void BiQuadFilter::useTerms (const SharedTerms& t)
+{
+    // A stretch of one sample, so the type states its coefficients once.
+    TermRun run;
+    run.k[0] = t.k; run.q[0] = t.q; run.norm[0] = t.norm; run.a1[0] = t.a1; run.a2[0] = t.a2;
+    feedForward (run, 1);
+    coefficients = { run.b0[0], run.b1[0], run.b2[0], run.a1[0], run.a2[0] };
 }
 
 void BiQuadFilter::clearFilter()
@@ -139,10 +148,7 @@ void BiQuadFilter::filterSweep (const float* cutoffs, const float* resonanceRead
     // setCutoff() would reuse its remembered terms for every sample; so does this.
     if (repeatsRemembered (cutoffs, run.q, sampleRates, count))
     {
-        const auto& t = remembered.terms;
-        run.k[0] = t.k; run.q[0] = t.q; run.norm[0] = t.norm; run.a1[0] = t.a1; run.a2[0] = t.a2;
-        feedForward (run, 1);
-        coefficients = { run.b0[0], run.b1[0], run.b2[0], run.a1[0], run.a2[0] };
+        useTerms (remembered.terms);
         filterSteady (samples, count);
         return;
     }
