@@ -96,15 +96,13 @@ float BiQuadFilter::tangentArgument (float cutoff, double sampleRate)
 
 void BiQuadFilter::computeTerms (float cutoff, float q, double sampleRate, SharedTerms& terms)
 {
+    // A stretch of one sample, so the terms' arithmetic is written once.
+    TermRun run;
     const float argument = tangentArgument (cutoff, sampleRate);
-    float k;
-    BlockTangent::compute (&argument, &k, 1);
-    const float kSquared = k * k;
-    const float norm = 1.0f / (k / q + 1.0f + kSquared);
-
-    const float a1 = 2.0f * (kSquared - 1.0f) * norm;
-    const float a2 = (1.0f - k / q + kSquared) * norm;
-    terms = { k, q, norm, a1, a2 };
+    BlockTangent::compute (&argument, run.k, 1);
+    run.q[0] = q;
+    finishTerms (run, 1);
+    terms = { run.k[0], run.q[0], run.norm[0], run.a1[0], run.a2[0] };
 }
 
 float BiQuadFilter::limitResonance (float q)
@@ -208,7 +206,8 @@ void BiQuadFilter::tangentArguments (const float* cutoffs, const double* sampleR
 
 void BiQuadFilter::finishTerms (TermRun& run, int count)
 {
-    // computeTerms() for a stretch, operation for operation.
+    // After the tangents, the terms of each sample: K^2, the normaliser and the two
+    // feedback coefficients.
     for (int i = 0; i < count; ++i)
     {
         const float k = run.k[i], q = run.q[i];
