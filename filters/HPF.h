@@ -9,8 +9,6 @@ class HPF : public BiQuadFilter
 public:
     explicit HPF (Audio& audio);
 
-    void setCutoff (float cutoff) override;
-
 protected:
     void feedForward (TermRun& run, int count) const override;
 };

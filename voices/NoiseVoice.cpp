@@ -1,6 +1,6 @@
 #include "NoiseVoice.h"
 
-#include "engine/NoiseSound.h"
+#include "NoiseSound.h"
 
 NoiseVoice::NoiseVoice (Audio& audio, int oscillator)
     : BaseOscillator (audio, oscillator),

@@ -1,6 +1,6 @@
 #include "SinVoice.h"
 
-#include "engine/SinSound.h"
+#include "SinSound.h"
 
 SinVoice::SinVoice (Audio& audio, int oscillator)
     : BaseOscillator (audio, oscillator)

@@ -7,8 +7,8 @@
 // KAV_PLUGIN_VST3 (the .vst3 bundle), KAV_RENDER, KAV_GOLDEN (tools/golden).
 
 #include "MidiTimeline.h"
-#include "OfflineRenderer.h"
 #include "engine/ParameterTable.h"
+#include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"

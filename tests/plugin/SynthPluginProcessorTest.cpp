@@ -4,17 +4,17 @@
 // thread (AudioThreadAudit replaces the allocation and lock functions in this binary).
 
 #include "HostParameters.h"
-#include "OfflineRenderer.h"
 #include "PluginFolders.h"
 #include "PluginState.h"
 #include "SynthPluginEditor.h"
 #include "SynthPluginProcessor.h"
 #include "engine/ParameterTable.h"
-#include "engine/SquareSound.h"
+#include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
+#include "voices/SquareSound.h"
 
 #include <gtest/gtest.h>
 
