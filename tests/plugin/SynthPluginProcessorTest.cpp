@@ -529,7 +529,9 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
     // A chord held on the first strip, a saw; the host chooses the square in the block
     // that starts at sample 24576. From that block on the plug-in must sound exactly as the
     // engine whose voices were replaced right before it, in blocks the size of a sound
-    // card's and of an export's alike, with no message thread turning.
+    // card's and of an export's alike, with no message thread turning. Until that block
+    // the saw stays installed: not the host's thread setting the value, nor the message
+    // thread's timer turning after it, may swap voices the audio thread is playing.
     const auto preset = arpeggioPresetText ({ { "arpeggiatorState=\"1\"", "arpeggiatorState=\"0\"" } });
     constexpr int changeAt = 24576, length = 49152;
 
@@ -540,6 +542,10 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
         setState (processor, preset);
         processor.prepareToPlay (rate, blockSize);
         auto& waveshape = hostParameter (processor, "oscWaveshape1");
+        const auto soundsSquare = [&processor]
+        {
+            return dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[0].getSound (0).get()) != nullptr;
+        };
 
         OfflineRenderer expected (rate, blockSize);
         const auto utf8 = preset.toStdString();
@@ -547,7 +553,6 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
                              PresetReader::Onset::immediate);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
-        bool installedInItsBlock = false;
 
         for (int start = 0; start < length; start += blockSize)
         {
@@ -555,6 +560,8 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
             if (start == changeAt)
             {
                 waveshape.setValueNotifyingHost (waveshape.convertTo0to1 (1.0f));
+                processor.syncWithPanel();   // the timer's turn
+                EXPECT_FALSE (soundsSquare()) << "installed before its block, off the audio thread";
                 expected.getEngine().setWaveshape (0, 1);
             }
 
@@ -565,11 +572,8 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_EQ (buffer.getSample (0, i), reference.getSample (0, i)) << "sample " << start + i;
 
-            if (start == changeAt)
-                installedInItsBlock = dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[0].getSound (0).get()) != nullptr;
+            ASSERT_EQ (soundsSquare(), start >= changeAt) << "after the block at sample " << start;
         }
-
-        EXPECT_TRUE (installedInItsBlock);
     }
 }
 
