@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -513,15 +514,41 @@ TEST (PluginParameters, AHostChangeReachesTheEngineInOrderAndTheEditorsCount)
 
     EXPECT_EQ (engine.filterCutoff->target.load(), 3000);
     EXPECT_EQ (processor.getHostParameters().hostEditCount (HostParameters::slotOf (ParameterIds::filterCutoff)), editsBefore + 1);
+}
 
-    // Held to the range the engine keeps, like any message.
-    auto& depth = hostParameter (processor, "filterDepth");
-    depth.setValueNotifyingHost (1.0f);
-    auto& enabled = hostParameter (processor, "oscEnabled2");
-    enabled.setValueNotifyingHost (0.0f);
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (engine.filterDepth->target.load(), 1.0f);
-    EXPECT_FALSE (engine.oscEnabled[1]->currentValue());
+TEST (PluginParameters, AHostValueOutsideTheRangeIsHeldToIt)
+{
+    // A host may send a normalised value past 0 or 1 (automation drawn past its lane, a
+    // wrapper's rounding). The engine plays the bound, and the value the session saves
+    // is the bound too, not one that no control can show.
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    struct Case { int id; float normalised; float held; };
+    const Case cases[] {
+        { ParameterIds::filterDepth,  1.5f,      1.0f },     // a float, past either end
+        { ParameterIds::filterDepth,  -0.5f,     -1.0f },
+        { ParameterIds::aAttack,      infinity,  5.0f },
+        { ParameterIds::filterCutoff, -2.0f,     20.0f },    // a whole number
+        { ParameterIds::octaveShift1, -infinity, -3.0f },
+        { ParameterIds::filterType,   1.25f,     2.0f },     // a choice
+        { ParameterIds::oscEnabled1 + 1, -0.5f, 0.0f },  // a switch
+        { ParameterIds::oscEnabled1 + 1, 1.5f,  1.0f },
+    };
+
+    SynthPluginProcessor processor;
+    processor.prepareToPlay (rate, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+
+    for (const auto& c : cases)
+    {
+        const int slot = HostParameters::slotOf (c.id);
+        SCOPED_TRACE (juce::String (HostParameters::nameOf (slot)) + " at " + juce::String (c.normalised));
+        processor.getHostParameters().parameter (slot).setValueNotifyingHost (c.normalised);
+        processor.processBlock (buffer, midi);
+
+        EXPECT_EQ (HostParameters::engineTarget (processor.getEngine(), slot), c.held);
+        EXPECT_EQ (processor.soundValue (slot), c.held);
+    }
 }
 
 TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
