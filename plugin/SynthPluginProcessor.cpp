@@ -12,8 +12,6 @@ namespace
 {
     constexpr int timerHz = 30;
 
-    int waveshapeSlot (int oscillator) { return HostParameters::slotOf (ParameterIds::oscWaveshape1 + oscillator); }
-
     thread_local SynthPluginProcessor* lastConstructed = nullptr;
 }
 
@@ -213,14 +211,6 @@ void SynthPluginProcessor::selectProgram (int index)
     PresetStates presets (engine, PluginFolders::preparePresetFolder());
     presets.selectPreset (index);
     PresetReader::installWaveshapes (engine, PresetReader::readValues (presets.getCurrentPreset()).values);
-}
-
-void SynthPluginProcessor::reinstallWaveshapes()
-{
-    for (int k = 0; k < Audio::numOscillators; ++k)
-    {
-        engine.setWaveshape (k, (int) soundValue (waveshapeSlot (k)));
-    }
 }
 
 //==============================================================================

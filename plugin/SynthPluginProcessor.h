@@ -70,10 +70,6 @@ public:
         audio thread has not taken in yet already counts. */
     float soundValue (int slot) const;
 
-    /** Message thread: gives every strip the voices of its current waveshape again (the
-        panel installs its defaults when it is built). */
-    void reinstallWaveshapes();
-
     /** Message thread: one pass of what the timer does, for hosts and tests that call
         it themselves. */
     void syncWithPanel();
