@@ -171,13 +171,15 @@ namespace
     }
 
     /** A host's transport: from `fromSample` on it plays (or stands) at `bpm`, at song
-        position `ppq` at that sample. A tempo of 0 is a play head that gives none. */
+        position `ppq` at that sample. A tempo of 0 is a play head that gives none. A host
+        with `ticksPerQuarter` tells the position rounded to those ticks. */
     struct SongSegment
     {
         int fromSample;
         bool playing;
         double ppq;
         double bpm;
+        int ticksPerQuarter = 0;
     };
 
     struct TestPlayHead : juce::AudioPlayHead
@@ -197,8 +199,11 @@ namespace
         if (segment->bpm > 0.0)
             info.setBpm (segment->bpm);
         info.setIsPlaying (segment->playing);
-        info.setPpqPosition (segment->playing ? segment->ppq + (sample - segment->fromSample) * segment->bpm / 60.0 / rate
-                                              : segment->ppq);
+        auto ppq = segment->playing ? segment->ppq + (sample - segment->fromSample) * segment->bpm / 60.0 / rate
+                                    : segment->ppq;
+        if (segment->ticksPerQuarter > 0)
+            ppq = std::round (ppq * segment->ticksPerQuarter) / segment->ticksPerQuarter;
+        info.setPpqPosition (ppq);
         info.setTimeInSamples (sample);
         return info;
     }
@@ -1149,6 +1154,10 @@ TEST (PluginHostTempo, StepsFallOnTheSongsGridOrThePresetsClock)
           { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 } },
         { "a loop told only as it happens (as LV2 hosts tell the position)",
           { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 }, {}, true },
+        { "a host rounding its position to 1920ths of a quarter (Ardour's VST3)", { { 0, true, 4.25, 90.0, 1920 } }, true, 0,
+          { 8000, 24000, 40000, 56000 } },
+        { "a key struck on a step, the position rounded: it sounds on that step", { { 0, true, 0.0, 90.0, 1920 } }, true, 32000,
+          { 32000, 48000 } },
         { "a tempo change moves the steps, no restart",
           { { 0, true, 0.0, 120.0 }, { 24576, true, 24576 / 24000.0, 60.0 } }, true, 0, { 0, 12000, 24000, 47424 } },
         { "the transport stops: the steps run on at its tempo",
