@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 class Audio;
 
@@ -81,6 +82,11 @@ public:
         for (int slot = 0; slot < count; ++slot)
         {
             const float normalised = parameters[(size_t) slot]->getValue();
+
+            // A value that is no number is no change (NaN never equals the last one
+            // taken, and would be saved with the session as it stands).
+            if (std::isnan (normalised))
+                continue;
 
             if (normalised == takenNormalised[(size_t) slot].load (std::memory_order_relaxed))
                 continue;

@@ -554,6 +554,22 @@ TEST (PluginParameters, AHostValueOutsideTheRangeIsHeldToIt)
         EXPECT_EQ (HostParameters::engineTarget (processor.getEngine(), slot), c.held);
         EXPECT_EQ (processor.soundValue (slot), c.held);
     }
+
+    // A value that is no number at all is no change: the engine and the saved session
+    // keep what the host set before, and it is not taken afresh in every block.
+    const int depth = HostParameters::slotOf (ParameterIds::filterDepth);
+    auto& parameter = processor.getHostParameters().parameter (depth);
+    parameter.setValueNotifyingHost (0.75f);
+    processor.processBlock (buffer, midi);
+    parameter.setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    const auto edits = processor.getHostParameters().hostEditCount (depth);
+
+    for (int block = 0; block < 3; ++block)
+        processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (HostParameters::engineTarget (processor.getEngine(), depth), 0.5f);
+    EXPECT_EQ (processor.soundValue (depth), 0.5f);
+    EXPECT_EQ (processor.getHostParameters().hostEditCount (depth), edits);
 }
 
 TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
