@@ -7,7 +7,7 @@
 class BPF : public BiQuadFilter
 {
 public:
-    explicit BPF (Audio& audio);
+    explicit BPF (ParameterSet& parameters);
 
     void setCutoff (float cutoff) override;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-class Audio;
+class ParameterSet;
 
 /** One second-order section, direct form I, in single precision. The voice runs one
     of these per sample; LPF, HPF and BPF differ only in how they turn a cutoff into
@@ -20,7 +20,7 @@ public:
     };
 
     /** Starts as a pass-through with an empty history. */
-    explicit BiQuadFilter (Audio& audio);
+    explicit BiQuadFilter (ParameterSet& parameters);
     virtual ~BiQuadFilter() = default;
 
     /** Computes and stores the coefficients for a cutoff in Hz. */
@@ -124,5 +124,5 @@ private:
     RememberedTerms remembered;
     float x1 = 0.0f, x2 = 0.0f; // input history, newest first
     float y1 = 0.0f, y2 = 0.0f; // output history, newest first
-    Audio& audio;
+    ParameterSet& parameters;
 };

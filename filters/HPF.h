@@ -7,7 +7,7 @@
 class HPF : public BiQuadFilter
 {
 public:
-    explicit HPF (Audio& audio);
+    explicit HPF (ParameterSet& parameters);
 
     void setCutoff (float cutoff) override;
 

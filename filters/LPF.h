@@ -7,7 +7,7 @@
 class LPF : public BiQuadFilter
 {
 public:
-    explicit LPF (Audio& audio);
+    explicit LPF (ParameterSet& parameters);
 
     void setCutoff (float cutoff) override;
 

@@ -2,8 +2,8 @@
 
 #include "engine/SawSound.h"
 
-SawVoice::SawVoice (Audio& audio, int oscillator)
-    : BaseOscillator (audio, oscillator),
+SawVoice::SawVoice (ParameterSet& parameters, int oscillator)
+    : BaseOscillator (parameters, oscillator),
       generator (220.0)
 {
 }

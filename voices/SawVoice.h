@@ -9,7 +9,7 @@
 class SawVoice : public BaseOscillator
 {
 public:
-    SawVoice (Audio& audio, int oscillator);
+    SawVoice (ParameterSet& parameters, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     float renderWaveshape() override;

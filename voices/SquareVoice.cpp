@@ -2,8 +2,8 @@
 
 #include "engine/SquareSound.h"
 
-SquareVoice::SquareVoice (Audio& audio, int oscillator)
-    : BaseOscillator (audio, oscillator),
+SquareVoice::SquareVoice (ParameterSet& parameters, int oscillator)
+    : BaseOscillator (parameters, oscillator),
       generator (220.0)
 {
 }

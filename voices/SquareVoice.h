@@ -9,7 +9,7 @@
 class SquareVoice : public BaseOscillator
 {
 public:
-    SquareVoice (Audio& audio, int oscillator);
+    SquareVoice (ParameterSet& parameters, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     float renderWaveshape() override;
