@@ -18,7 +18,6 @@ namespace
     // Room for the most live MIDI a block takes, the arpeggiator's notes and a file's events.
     constexpr int midiBufferBytes = 64 * 1024;
     static_assert (MidiArrivalQueue::maxBytesPerBlock <= midiBufferBytes / 2, "live MIDI leaves room for the rest");
-    constexpr const char* keyboardName = "Keystation Mini 32";
 
     BaseOscillator* createVoice (ParameterSet& parameters, int oscillator, int waveshape)
     {
@@ -43,9 +42,8 @@ namespace
     }
 }
 
-Audio::Audio (Devices devices)
-    : arpeggiator (*this),
-      ownsDevices (devices == Devices::openDefault)
+Audio::Audio()
+    : arpeggiator (*this)
 {
     setListener (this);
 
@@ -61,132 +59,6 @@ Audio::Audio (Devices devices)
     // driven without a device (tests, offline rendering) is ready too.
     for (auto& synth : synthesisers)
         synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
-
-    if (ownsDevices)
-        openDevices();
-}
-
-Audio::~Audio()
-{
-    closeDevices();
-}
-
-void Audio::closeDevices()
-{
-    if (! ownsDevices)
-        return;
-
-    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isPlaying())
-        waitForClosingFade (*device);
-
-    deviceManager.removeAudioCallback (this);
-    deviceManager.removeMidiInputDeviceCallback ({}, this);
-    jackMidiInput = nullptr;   // its thread feeds liveMidi, so it goes before the devices
-    deviceManager.closeAudioDevice();
-}
-
-void Audio::waitForClosingFade (juce::AudioIODevice& device)
-{
-    fadeOutOutput();
-
-    // The fade lasts closingFadeSeconds from the next block on; the block in flight and
-    // one or two late ones are allowed for, but never more than a quarter of a second.
-    const double rate = device.getCurrentSampleRate() > 0.0 ? device.getCurrentSampleRate() : 44100.0;
-    const double blockSeconds = device.getCurrentBufferSizeSamples() / rate;
-    const double waitMilliseconds = juce::jmin (250.0, 1000.0 * (closingFadeSeconds + 3.0 * blockSeconds));
-    const double deadline = juce::Time::getMillisecondCounterHiRes() + waitMilliseconds;
-
-    while (! hasFadedOut() && juce::Time::getMillisecondCounterHiRes() < deadline)
-        juce::Thread::sleep (1);
-}
-
-void Audio::openDevices()
-{
-    JackMidiInput::silenceJackLibrary();
-    deviceStartError = deviceManager.initialiseWithDefaultDevices (0, 2);
-
-    // The device layer says nothing when it simply found no output device at all.
-    if (deviceStartError.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
-        deviceStartError = "no audio output device was found";
-
-    // Before the audio callback runs, which reads the port's cycle clock; it is reset
-    // only after the callback has been removed.
-    jackMidiInput = std::make_unique<JackMidiInput> (*this);
-
-    deviceManager.addMidiInputDeviceCallback ({}, this);
-    deviceManager.addAudioCallback (this);
-
-    for (const auto& input : juce::MidiInput::getAvailableDevices())
-        if (input.name == keyboardName)
-            deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
-}
-
-bool Audio::isOutputRunning() const
-{
-    auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr && device->isPlaying();
-}
-
-juce::String Audio::openAvailableOutput()
-{
-    if (! ownsDevices || isOutputRunning())
-        return {};
-
-    juce::String error = "no JACK server runs and no sound card answers";
-
-    for (auto* type : deviceTypesWithOutputs())
-    {
-        error = openDefaultOutput (*type);
-
-        if (isOutputRunning())
-        {
-            // A JACK server that came after the start has no MIDI port of ours yet.
-            if (! hasJackMidiInput())
-                jackMidiInput = std::make_unique<JackMidiInput> (*this);
-
-            return {};
-        }
-    }
-
-    return error;
-}
-
-std::vector<juce::AudioIODeviceType*> Audio::deviceTypesWithOutputs()
-{
-    std::vector<juce::AudioIODeviceType*> types;
-
-    for (auto* type : deviceManager.getAvailableDeviceTypes())
-    {
-        type->scanForDevices();   // the device layer keeps what it found at start
-
-        if (! type->getDeviceNames (false).isEmpty())
-            types.push_back (type);
-    }
-
-    // A running JACK server holds the sound card, whose own device is then busy.
-    std::stable_partition (types.begin(), types.end(), [] (auto* type) { return type->getTypeName() == "JACK"; });
-    return types;
-}
-
-juce::String Audio::openDefaultOutput (juce::AudioIODeviceType& type)
-{
-    // Choosing another type opens its default devices, as the dialog's box does.
-    if (deviceManager.getCurrentAudioDeviceType() != type.getTypeName())
-        deviceManager.setCurrentAudioDeviceType (type.getTypeName(), true);
-
-    if (isOutputRunning())
-        return {};
-
-    // The type was already chosen, or its defaults failed: ask for its default output
-    // by name, which also tells why it cannot be opened.
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.outputDeviceName = type.getDeviceNames (false)[juce::jmax (0, type.getDefaultDeviceIndex (false))];
-    setup.inputDeviceName = {};
-    setup.useDefaultInputChannels = true;
-    setup.useDefaultOutputChannels = true;
-
-    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
-    return error.isNotEmpty() || isOutputRunning() ? error : "the " + type.getTypeName() + " output did not start";
 }
 
 //==============================================================================
@@ -265,10 +137,10 @@ void Audio::takeArrivedMidi (int numSamples)
     // their spacing, older ones (a late callback) start the block, in order. On a JACK
     // device the block is the server's cycle, read by the cycle's own time rather than
     // the moment this thread got to run: the JACK port's events then keep their frames.
-    const bool onJackCycle = audioDeviceIsJack.load (std::memory_order_relaxed)
-                          && jackMidiInput != nullptr && jackMidiInput->isOpen();
-    const double now = onJackCycle ? jackMidiInput->clockForCycleBlock()
-                                   : juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const auto* cycleClock = audioDeviceIsJack.load (std::memory_order_relaxed)
+                           ? midiCycleClock.load (std::memory_order_acquire) : nullptr;
+    const double now = cycleClock != nullptr ? cycleClock->clockForCycleBlock()
+                                             : juce::Time::getMillisecondCounterHiRes() * 0.001;
 
     liveMidi.moveToBlock (blockMidi, numSamples, deviceSampleRate->target.load (std::memory_order_relaxed), now);
 }

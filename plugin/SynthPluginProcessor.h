@@ -88,7 +88,7 @@ private:
     SongPosition songPosition (int numSamples);
     bool restoreIsPending() const noexcept;
 
-    Audio engine { Audio::Devices::none };
+    Audio engine;
     HostParameters hostParameters { *this };
 
     // The host's changes, queued on the audio thread and drained there by the engine's

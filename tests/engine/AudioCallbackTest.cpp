@@ -51,7 +51,7 @@ namespace
     {
         static constexpr int blockSize = 64;
 
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         ProbeVoice* probes[3] = {};
         juce::AudioBuffer<float> output { 2, blockSize };
 
@@ -200,7 +200,7 @@ TEST_F (CallbackFixture, StopAndUnlatchRequestsLastOneBlock)
 
 TEST (AudioEngine, DeviceStartSetsTheRateEverywhere)
 {
-    Audio audio { Audio::Devices::none };
+    Audio audio;
 
     for (double rate : { 48000.0, 96000.0, 22050.0 })
     {
@@ -223,7 +223,7 @@ TEST (AudioEngine, DeviceStartSetsTheRateEverywhere)
 
 TEST (AudioEngine, SetWaveshapeReplacesVoicesAndIgnoresWaveshapesOutsideTheRange)
 {
-    Audio audio { Audio::Devices::none };
+    Audio audio;
 
     for (auto& synth : audio.synthesisers)
     {
@@ -253,7 +253,7 @@ TEST (AudioEngine, ANoteOnRacingAWaveshapeChangeIsNotLost)
     // The audio thread plays a fresh note at the start of every block while the message
     // thread keeps changing the first strip's waveshape. Old voices may be cut, but every
     // block's note must find a voice: a dropped note leaves its whole block silent.
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     audio.oscEnabled[1]->set (false);
     audio.oscEnabled[2]->set (false);
 

@@ -18,7 +18,7 @@ namespace
 {
     struct SynthUIFixture : ::testing::Test
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         sectiontest::TemplateFolder presetFolder;
         SynthUI panel { audio, presetFolder.folder };
 
@@ -208,7 +208,7 @@ namespace
 
         static constexpr int presetsChild = 8; // its place in the panel's z-order
 
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         presettest::TemporaryFolder presetFolder;
         std::unique_ptr<SynthUI> panel;
     };
