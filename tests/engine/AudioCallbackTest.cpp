@@ -198,6 +198,71 @@ TEST_F (CallbackFixture, StopAndUnlatchRequestsLastOneBlock)
     EXPECT_FALSE (audio.arpeggiatorUnlatchPending->currentValue());
 }
 
+namespace
+{
+    /** A MIDI port's cycle clock standing still at one reading. */
+    struct FixedCycleClock : MidiCycleClock
+    {
+        explicit FixedCycleClock (double seconds) : reading (seconds) {}
+        double clockForCycleBlock() const noexcept override { return reading; }
+        double reading;
+    };
+
+    /** The headless host's device under the name of another device type. */
+    struct DeviceOfType : OfflineAudioDevice
+    {
+        DeviceOfType (const juce::String& type, double rate, int blockSize) : OfflineAudioDevice (rate, blockSize)
+        {
+            typeName = type;
+        }
+    };
+
+    int firstSoundingSample (const juce::AudioBuffer<float>& output)
+    {
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            if (output.getSample (0, i) != 0.0f)
+                return i;
+
+        return -1;
+    }
+}
+
+TEST_F (CallbackFixture, OnAJackDeviceLiveMidiIsPlacedByTheCycleClockItWasGiven)
+{
+    // The clock a quarter of a second behind the wall clock, and a key stamped 10.5
+    // samples into the cycle before the one it names: by that clock the key sounds at
+    // sample 10, by the wall clock it is long due and starts the block.
+    struct Case { const char* deviceType; bool clockGiven; int expectedStart; };
+    const Case cases[] = {
+        { "JACK", true, 10 },
+        { "JACK", false, 0 },
+        { "ALSA", true, 0 },
+    };
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.deviceType) + (c.clockGiven ? " with" : " without") + " the clock");
+        DeviceOfType device (c.deviceType, rate, blockSize);
+        audio.audioDeviceAboutToStart (&device);
+
+        FixedCycleClock clock (juce::Time::getMillisecondCounterHiRes() * 0.001 - 0.25);
+        audio.setMidiCycleClock (c.clockGiven ? &clock : nullptr);
+
+        auto key = juce::MidiMessage::noteOn (1, 60, 0.8f);
+        key.setTimeStamp (clock.reading - (blockSize - 10.5) / rate);
+        audio.handleIncomingMidiMessage (nullptr, key);
+        runDeviceCallback();
+        EXPECT_EQ (firstSoundingSample (output), c.expectedStart);
+
+        // The probes let go at once, ready for the next case.
+        audio.setMidiCycleClock (nullptr);
+        juce::MidiBuffer release;
+        release.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        runBlock (&release);
+    }
+}
+
 TEST (AudioEngine, DeviceStartSetsTheRateEverywhere)
 {
     Audio audio;
