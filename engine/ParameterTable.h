@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterChange.h"
+
 #include <iterator>
 
 /** The instrument's parameter set. The names are the property names of the preset
@@ -9,12 +11,15 @@
     and every count below with it. */
 namespace ParameterIds
 {
+    inline constexpr int numOscillators = 3;
+    inline constexpr int numSteps = 8;
+
     enum : int
     {
         // floats
         masterLevel = 0,
         oscLevel1,                          // oscillator k: oscLevel1 + k
-        aAttack = oscLevel1 + 3, aDecay, aSustain, aRelease,
+        aAttack = oscLevel1 + numOscillators, aDecay, aSustain, aRelease,
         fAttack, fDecay, fSustain, fRelease,
         filterQ,
         filterDepth,
@@ -23,9 +28,9 @@ namespace ParameterIds
 
         // ints
         octaveShift1,                       // oscillator k: octaveShift1 + k
-        detuneAmount1 = octaveShift1 + 3,   // detuneAmount1 + k
-        oscWaveshape1 = detuneAmount1 + 3,  // oscWaveshape1 + k
-        filterType = oscWaveshape1 + 3,
+        detuneAmount1 = octaveShift1 + numOscillators,   // detuneAmount1 + k
+        oscWaveshape1 = detuneAmount1 + numOscillators,  // oscWaveshape1 + k
+        filterType = oscWaveshape1 + numOscillators,
         arpeggiatorPattern,
         filterCutoff,
         arpeggiatorBPM,
@@ -35,8 +40,8 @@ namespace ParameterIds
 
         // bools
         oscEnabled1,                        // oscillator k: oscEnabled1 + k
-        beatActive1 = oscEnabled1 + 3,      // step s (0..7): beatActive1 + s
-        arpeggiatorState = beatActive1 + 8,
+        beatActive1 = oscEnabled1 + numOscillators,     // step s (0..7): beatActive1 + s
+        arpeggiatorState = beatActive1 + numSteps,
         arpeggiatorLatchState,
         arpeggiatorVelocityState,
         arpeggiatorStopPending,             // the engine's own one-block requests:
@@ -69,19 +74,45 @@ namespace ParameterIds
                    "the two one-block requests are the last bools, after every stored one");
 }
 
-/** The group of a preset file that holds the stored values of each kind. */
-namespace PresetGroups
+/** What a parameter's values count in, for a host to show beside them. */
+enum class ParameterUnit { none, seconds, hertz, beatsPerMinute, cents, octaves, percent };
+
+/** The names of a choice's values, from its lowest value up: name i is value
+    minValue + i. Empty for a parameter that is no choice. */
+struct ChoiceLabels
 {
-    inline constexpr const char* floats = "FLOATS";
-    inline constexpr const char* ints = "INTS";
-    inline constexpr const char* bools = "BOOLS";
+    const char* const* names = nullptr;
+    int count = 0;
+
+    constexpr ChoiceLabels() = default;
+
+    template <std::size_t N>
+    constexpr ChoiceLabels (const char* const (&labels)[N]) : names (labels), count ((int) N) {}
+};
+
+namespace ParameterChoices
+{
+    inline constexpr const char* waveshapes[] = { "sine", "square", "saw", "noise" };
+    inline constexpr const char* filterTypes[] = { "low-pass", "high-pass", "band-pass" };
+    inline constexpr const char* patterns[] = { "Ascending", "Descending", "Random" };
 }
 
 /** One row of the parameter table: what a record of that kind is made from. The bounds
     are the ranges of the controls that show the parameters (the swing knob shows only
     0..100 of the engine's -100..100); the engine holds every value it is sent to them. */
-struct FloatParameterRow { const char* name; float minValue; float maxValue; float defaultValue; float targetWeight; float previousWeight; };
-struct IntParameterRow   { const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight; };
+struct FloatParameterRow
+{
+    const char* name; float minValue; float maxValue; float defaultValue; float targetWeight; float previousWeight;
+    ParameterUnit unit = ParameterUnit::none;
+};
+
+struct IntParameterRow
+{
+    const char* name; int minValue; int maxValue; int defaultValue; float targetWeight; float previousWeight;
+    ParameterUnit unit = ParameterUnit::none;
+    ChoiceLabels choices {};
+};
+
 struct BoolParameterRow  { const char* name; bool defaultValue; };
 
 /** Rows in id order: row i is float id i. */
@@ -91,14 +122,14 @@ inline constexpr FloatParameterRow floatParameterTable[] =
     { "oscLevel1",        0.0f,  1.0f / 3.0f, 1.0f / 6.0f, 0.01f, 0.99f },
     { "oscLevel2",        0.0f,  1.0f / 3.0f, 1.0f / 6.0f, 0.01f, 0.99f },
     { "oscLevel3",        0.0f,  1.0f / 3.0f, 1.0f / 6.0f, 0.01f, 0.99f },
-    { "aAttack",          0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
-    { "aDecay",           0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
+    { "aAttack",          0.01f, 5.0f,        0.1f,        0.01f, 0.99f, ParameterUnit::seconds },
+    { "aDecay",           0.01f, 5.0f,        0.1f,        0.01f, 0.99f, ParameterUnit::seconds },
     { "aSustain",         0.0f,  1.0f,        1.0f,        0.01f, 0.99f },
-    { "aRelease",         0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
-    { "fAttack",          0.01f, 5.0f,        0.3f,        0.01f, 0.99f },
-    { "fDecay",           0.01f, 5.0f,        0.3f,        0.01f, 0.99f },
+    { "aRelease",         0.01f, 5.0f,        0.1f,        0.01f, 0.99f, ParameterUnit::seconds },
+    { "fAttack",          0.01f, 5.0f,        0.3f,        0.01f, 0.99f, ParameterUnit::seconds },
+    { "fDecay",           0.01f, 5.0f,        0.3f,        0.01f, 0.99f, ParameterUnit::seconds },
     { "fSustain",         0.0f,  1.0f,        1.0f,        0.01f, 0.99f },
-    { "fRelease",         0.01f, 5.0f,        0.1f,        0.01f, 0.99f },
+    { "fRelease",         0.01f, 5.0f,        0.1f,        0.01f, 0.99f, ParameterUnit::seconds },
     { "filterQ",          0.3f,  20.0f,       0.7f,        0.1f,  0.9f  },
     { "filterDepth",      -1.0f, 1.0f,        0.0f,        1.0f,  0.0f  },
     { "arpeggiatorGate",  0.0f,  1.0f,        0.5f,        0.5f,  0.5f  },
@@ -108,21 +139,21 @@ inline constexpr FloatParameterRow floatParameterTable[] =
 /** Row i is int id firstIntId + i. */
 inline constexpr IntParameterRow intParameterTable[] =
 {
-    { "octaveShift1",          -3,    3,     0, 1.0f,  0.0f  },
-    { "octaveShift2",          -3,    3,     0, 1.0f,  0.0f  },
-    { "octaveShift3",          -3,    3,     0, 1.0f,  0.0f  },
-    { "detuneAmount1",       -120,  120,     0, 1.0f,  0.0f  },
-    { "detuneAmount2",       -120,  120,     0, 1.0f,  0.0f  },
-    { "detuneAmount3",       -120,  120,     0, 1.0f,  0.0f  },
-    { "oscWaveshape1",          0,    3,     0, 1.0f,  0.0f  },
-    { "oscWaveshape2",          0,    3,     0, 1.0f,  0.0f  },
-    { "oscWaveshape3",          0,    3,     0, 1.0f,  0.0f  },
-    { "filterType",             0,    2,     0, 1.0f,  0.0f  },
-    { "arpeggiatorPattern",     1,    3,     1, 1.0f,  0.0f  },
-    { "filterCutoff",          20, 20000, 20000, 0.05f, 0.95f },
-    { "arpeggiatorBPM",        20,  250,   120, 0.1f,  0.9f  },
+    { "octaveShift1",          -3,    3,     0, 1.0f,  0.0f,  ParameterUnit::octaves },
+    { "octaveShift2",          -3,    3,     0, 1.0f,  0.0f,  ParameterUnit::octaves },
+    { "octaveShift3",          -3,    3,     0, 1.0f,  0.0f,  ParameterUnit::octaves },
+    { "detuneAmount1",       -120,  120,     0, 1.0f,  0.0f,  ParameterUnit::cents },
+    { "detuneAmount2",       -120,  120,     0, 1.0f,  0.0f,  ParameterUnit::cents },
+    { "detuneAmount3",       -120,  120,     0, 1.0f,  0.0f,  ParameterUnit::cents },
+    { "oscWaveshape1",          0,    3,     0, 1.0f,  0.0f,  ParameterUnit::none, ParameterChoices::waveshapes },
+    { "oscWaveshape2",          0,    3,     0, 1.0f,  0.0f,  ParameterUnit::none, ParameterChoices::waveshapes },
+    { "oscWaveshape3",          0,    3,     0, 1.0f,  0.0f,  ParameterUnit::none, ParameterChoices::waveshapes },
+    { "filterType",             0,    2,     0, 1.0f,  0.0f,  ParameterUnit::none, ParameterChoices::filterTypes },
+    { "arpeggiatorPattern",     1,    3,     1, 1.0f,  0.0f,  ParameterUnit::none, ParameterChoices::patterns },
+    { "filterCutoff",          20, 20000, 20000, 0.05f, 0.95f, ParameterUnit::hertz },
+    { "arpeggiatorBPM",        20,  250,   120, 0.1f,  0.9f,  ParameterUnit::beatsPerMinute },
     { "arpeggiatorResolution",  4,   24,     8, 1.0f,  0.0f  },
-    { "arpeggiatorSwing",    -100,  100,     0, 0.5f,  0.5f  },
+    { "arpeggiatorSwing",    -100,  100,     0, 0.5f,  0.5f,  ParameterUnit::percent },
     { "arpeggiatorVelocity",    0,  127,   127, 0.5f,  0.5f  },
 };
 
@@ -143,3 +174,111 @@ static_assert (std::size (floatParameterTable) == ParameterIds::numFloat
                    && std::size (intParameterTable) == ParameterIds::numInt
                    && std::size (boolParameterTable) == ParameterIds::numBool,
                "one row per id, in id order");
+
+/** A group of a preset file: the stored values of one kind, each under its parameter's
+    name, in id order. */
+struct PresetGroup
+{
+    const char* name;
+    ParameterKind kind;
+    int firstId;
+    int count;
+};
+
+inline constexpr PresetGroup presetGroups[] =
+{
+    { "FLOATS", floatKind,   ParameterIds::masterLevel, ParameterIds::numStoredFloat },
+    { "INTS",   integerKind, ParameterIds::firstIntId,  ParameterIds::numStoredInt },
+    { "BOOLS",  boolKind,    ParameterIds::firstBoolId, ParameterIds::numStoredBool },
+};
+
+/** What the rows say about a parameter, by its id. Everything that asks what a parameter
+    is (its kind, name, group, choices, unit) asks here. */
+namespace ParameterTable
+{
+    /** The kind of id's record; the ids past the bools (the engine's one-block and
+        command messages) travel as bools. */
+    constexpr ParameterKind kindOf (int id) noexcept
+    {
+        if (id < ParameterIds::firstIntId)
+            return floatKind;
+
+        return id < ParameterIds::firstBoolId ? integerKind : boolKind;
+    }
+
+    /** True for an id with a row: a float, int or bool record. */
+    constexpr bool hasRow (int id) noexcept
+    {
+        return id >= 0 && id < ParameterIds::firstBoolId + ParameterIds::numBool;
+    }
+
+    /** The name of id's record, its property name in a preset file; null for an id with
+        no row. */
+    constexpr const char* nameOf (int id) noexcept
+    {
+        if (! hasRow (id))
+            return nullptr;
+
+        switch (kindOf (id))
+        {
+            case floatKind:   return floatParameterTable[id].name;
+            case integerKind: return intParameterTable[id - ParameterIds::firstIntId].name;
+            case boolKind:    break;
+        }
+
+        return boolParameterTable[id - ParameterIds::firstBoolId].name;
+    }
+
+    /** The group of a preset file that stores id, or null for an id no preset stores
+        (the engine's own records, the requests). */
+    constexpr const PresetGroup* groupOf (int id) noexcept
+    {
+        for (const auto& group : presetGroups)
+            if (id >= group.firstId && id < group.firstId + group.count)
+                return &group;
+
+        return nullptr;
+    }
+
+    constexpr bool isStored (int id) noexcept { return groupOf (id) != nullptr; }
+
+    /** True for the waveshape of an oscillator strip. */
+    constexpr bool isWaveshape (int id) noexcept
+    {
+        return id >= ParameterIds::oscWaveshape1 && id < ParameterIds::oscWaveshape1 + ParameterIds::numOscillators;
+    }
+
+    /** The names of id's values when it is a choice (a waveshape, the filter type, the
+        arpeggiator's pattern); none otherwise. */
+    constexpr ChoiceLabels choicesOf (int id) noexcept
+    {
+        return kindOf (id) == integerKind ? intParameterTable[id - ParameterIds::firstIntId].choices : ChoiceLabels {};
+    }
+
+    constexpr ParameterUnit unitOf (int id) noexcept
+    {
+        if (! hasRow (id))
+            return ParameterUnit::none;
+
+        switch (kindOf (id))
+        {
+            case floatKind:   return floatParameterTable[id].unit;
+            case integerKind: return intParameterTable[id - ParameterIds::firstIntId].unit;
+            case boolKind:    break;
+        }
+
+        return ParameterUnit::none;
+    }
+
+    /** True when every choice names each value of its range once. */
+    constexpr bool choicesCoverTheirRanges() noexcept
+    {
+        for (const auto& row : intParameterTable)
+            if (row.choices.count != 0 && row.choices.count != row.maxValue - row.minValue + 1)
+                return false;
+
+        return true;
+    }
+
+    static_assert (choicesCoverTheirRanges(), "a choice names every value of its range, from the lowest up");
+}

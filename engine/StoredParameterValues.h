@@ -29,12 +29,7 @@ struct StoredParameterValues
         return values;
     }
 
-    static bool isStored (int id) noexcept
-    {
-        return (id >= 0 && id < ParameterIds::numStoredFloat)
-            || (id >= ParameterIds::firstIntId && id < ParameterIds::firstIntId + ParameterIds::numStoredInt)
-            || (id >= ParameterIds::firstBoolId && id < ParameterIds::firstBoolId + ParameterIds::numStoredBool);
-    }
+    static bool isStored (int id) noexcept { return ParameterTable::isStored (id); }
 
     /** Stored parameter `id` as one number: an int as itself, a bool as 1 or 0; 0 for an
         id no preset stores. */

@@ -18,10 +18,6 @@ namespace
     // Parameter version 1 for every id: hosts that track versions keep automation.
     juce::ParameterID hostIdFor (const char* name) { return juce::ParameterID { name, 1 }; }
 
-    bool isWaveshape (int id) { return id >= oscWaveshape1 && id < oscWaveshape1 + 3; }
-
-    bool isBetween (int id, int first, int count) { return id >= first && id < first + count; }
-
     const char* labelOf (const HostParameters::Unit* unit) { return unit != nullptr ? unit->label : ""; }
 
     std::unique_ptr<juce::RangedAudioParameter> makeParameter (int slot)
@@ -109,38 +105,18 @@ int HostParameters::slotOf (int parameterId) noexcept
 
 ParameterKind HostParameters::kindOf (int slot) noexcept
 {
-    return slot < firstStoredInt ? floatKind : slot < firstStoredBool ? integerKind : boolKind;
+    return ParameterTable::kindOf (idOf (slot));
 }
 
 const char* HostParameters::nameOf (int slot) noexcept
 {
-    const int id = idOf (slot);
-
-    switch (kindOf (slot))
-    {
-        case floatKind:   return floatParameterTable[id].name;
-        case integerKind: return intParameterTable[id - firstIntId].name;
-        default:          return boolParameterTable[id - firstBoolId].name;
-    }
+    return ParameterTable::nameOf (idOf (slot));
 }
 
 juce::StringArray HostParameters::choicesOf (int slot)
 {
-    const int id = idOf (slot);
-
-    if (kindOf (slot) != integerKind)
-        return {};
-
-    if (isWaveshape (id))
-        return { "sine", "square", "saw", "noise" };
-
-    if (id == filterType)
-        return { "low-pass", "high-pass", "band-pass" };
-
-    if (id == arpeggiatorPattern)
-        return { "Ascending", "Descending", "Random" };   // as the panel's pattern box shows them
-
-    return {};
+    const auto choices = ParameterTable::choicesOf (idOf (slot));
+    return juce::StringArray (choices.names, choices.count);
 }
 
 const HostParameters::Unit* HostParameters::unitOf (int slot) noexcept
@@ -148,24 +124,16 @@ const HostParameters::Unit* HostParameters::unitOf (int slot) noexcept
     static constexpr Unit seconds { "s", "s" }, hertz { "hz", "Hz" }, beatsPerMinute { "bpm", "BPM" },
                           cents { "cent", "ct" }, octaves { "oct", "oct" }, percent { "pc", "%" };
 
-    const int id = idOf (slot);
-
-    if (isBetween (id, aAttack, 8) && id != aSustain && id != fSustain)
-        return &seconds;
-
-    switch (id)
+    switch (ParameterTable::unitOf (idOf (slot)))
     {
-        case filterCutoff:     return &hertz;
-        case arpeggiatorBPM:   return &beatsPerMinute;
-        case arpeggiatorSwing: return &percent;
-        default: break;
+        case ParameterUnit::seconds:        return &seconds;
+        case ParameterUnit::hertz:          return &hertz;
+        case ParameterUnit::beatsPerMinute: return &beatsPerMinute;
+        case ParameterUnit::cents:          return &cents;
+        case ParameterUnit::octaves:        return &octaves;
+        case ParameterUnit::percent:        return &percent;
+        case ParameterUnit::none:           break;
     }
-
-    if (isBetween (id, detuneAmount1, 3))
-        return &cents;
-
-    if (isBetween (id, octaveShift1, 3))
-        return &octaves;
 
     return nullptr;
 }

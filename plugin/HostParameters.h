@@ -29,6 +29,8 @@ public:
 
     static int idOf (int slot) noexcept;
     static int slotOf (int parameterId) noexcept;   ///< -1 for an id no preset stores
+
+    // What the parameter table says of slot i's parameter (see ParameterTable.h).
     static ParameterKind kindOf (int slot) noexcept;
     static const char* nameOf (int slot) noexcept;
 
@@ -43,7 +45,8 @@ public:
         const char* label;     ///< as a host shows it after the value ("s", "Hz", ...)
     };
 
-    /** The unit of slot i's values, or null when they have none (levels, switches). */
+    /** The unit of slot i's values, as the parameter table has it, or null when they
+        have none (levels, switches). */
     static const Unit* unitOf (int slot) noexcept;
 
     juce::RangedAudioParameter& parameter (int slot) const noexcept { return *parameters[(size_t) slot]; }

@@ -19,10 +19,11 @@ class SynthPluginProcessor;
 
     - Values. The client tells the host of a parameter only when the processor changes
       it, by a patch:Set on its control output, and never answers a host's patch:Get.
-      A host that starts its parameters at 0 (jalv, Ardour after a session) so shows 0
-      for every value nobody changed. Here every value is announced, as a patch:Set of
-      the host parameter's value, after instantiation, after every state restore and
-      whenever the host asks with a patch:Get.
+      A host that starts its parameters at 0 (jalv) so shows 0 for every value nobody
+      changed. Here every value is announced, as a patch:Set of the host parameter's
+      value, after instantiation, after every state restore and whenever the host asks
+      with a patch:Get. (Ardour 7.3 takes these in, but its controls of properties show
+      only what was set through them.)
     - State. The client hands the host's state string to the framework's decoder, which
       trusts the length written in front of it: "-5." threw std::bad_alloc out of the
       host's restore. A state string that is not one the client could have written, of

@@ -4,9 +4,6 @@
 #include "PluginFolders.h"
 #include "SynthPluginProcessor.h"
 #include "ui/ImagesFolder.h"
-#include "ui/buttons/ArpeggiatorButton.h"
-
-#include <cmath>
 
 namespace
 {
@@ -53,49 +50,65 @@ void SynthPluginEditor::parentHierarchyChanged()
 
 void SynthPluginEditor::buildPanel()
 {
-    panel = std::make_unique<SynthUI> (synth.getEngine(), PluginFolders::preparePresetFolder());
+    // Quiet: the sections neither send their defaults nor install the default
+    // waveshapes; the sound the plug-in plays already stays as it is.
+    panel = std::make_unique<SynthUI> (synth.getEngine(), PluginFolders::preparePresetFolder(),
+                                       ParameterBindings::Start::quiet);
     addAndMakeVisible (*panel);
 
     // The sections were built before the panel had a parent, so with the framework's
     // default look: their controls take this editor's now (sliders make their text
     // boxes again).
     panel->sendLookAndFeelChange();
-    findControls (*panel);
+    findControls();
     panel->setBounds (getLocalBounds());
 
-    // The panel starts from the parameters' defaults and installs the default
-    // waveshapes, as the program's does; here it shows the sound the plug-in has.
+    // The panel starts from the parameters' defaults; here it shows the plug-in's sound.
     showSound();
-    synth.reinstallWaveshapes();
 
     for (int slot = 0; slot < HostParameters::count; ++slot)
         hostEditsShown[(size_t) slot] = synth.getHostParameters().hostEditCount (slot);
 
-    listenForGestures();
     startTimerHz (timerHz);
 }
 
-void SynthPluginEditor::listenForGestures()
+void SynthPluginEditor::findControls()
 {
-    for (const auto& [id, control] : controls)
+    for (const auto* table : panel->getParameterBindings())
     {
-        if (slotOf (control) < 0)
-            continue;
+        for (const auto& row : table->getRows())
+        {
+            const int slot = HostParameters::slotOf (row.id);
 
-        if (auto* slider = dynamic_cast<juce::Slider*> (control))
-        {
-            slider->addListener (this);
-            gestureSliders.add (slider);
+            if (slot < 0)
+                continue;
+
+            tableOf[(size_t) slot] = table;
+
+            for (auto* control : ParameterBindings::componentsOf (row))
+            {
+                slotOfControl.emplace (control, slot);
+                listenForGestures (*control);
+            }
         }
-        else if (auto* button = dynamic_cast<juce::Button*> (control))
-        {
-            button->addListener (this);
-            gestureButtons.add (button);
-        }
-        else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
-        {
-            patternBox = box;
-        }
+    }
+}
+
+void SynthPluginEditor::listenForGestures (juce::Component& control)
+{
+    if (auto* slider = dynamic_cast<juce::Slider*> (&control))
+    {
+        slider->addListener (this);
+        gestureSliders.add (slider);
+    }
+    else if (auto* button = dynamic_cast<juce::Button*> (&control))
+    {
+        button->addListener (this);
+        gestureButtons.add (button);
+    }
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&control))
+    {
+        patternBox = box;
     }
 }
 
@@ -147,101 +160,23 @@ void SynthPluginEditor::timerCallback()
 
 void SynthPluginEditor::showValue (int slot, float value)
 {
-    const juce::String name = HostParameters::nameOf (slot);
-
-    // A choice (the waveshapes, the filter type) is one radio button per value,
-    // "filterType.2" and so on.
-    if (auto* choice = dynamic_cast<juce::Button*> (controlFor (name + "." + juce::String ((int) value))))
-    {
-        choice->setToggleState (true, juce::dontSendNotification);
-        return;
-    }
-
-    auto* control = controlFor (name);
-
-    if (auto* slider = dynamic_cast<juce::Slider*> (control))
-    {
-        if (! slider->isMouseButtonDown())
-            slider->setValue ((double) value * scaleOf (slot, *slider), juce::dontSendNotification);
-    }
-    else if (auto* box = dynamic_cast<juce::ComboBox*> (control))
-    {
-        if (box->indexOfItemId ((int) value) >= 0)
-            box->setSelectedId ((int) value, juce::dontSendNotification);
-    }
-    else if (auto* step = dynamic_cast<ArpeggiatorButton*> (control))
-    {
-        step->setState (value >= 0.5f);
-    }
-    else if (auto* button = dynamic_cast<juce::Button*> (control))
-    {
-        button->setToggleState (value >= 0.5f, juce::dontSendNotification);
-    }
-}
-
-double SynthPluginEditor::scaleOf (int slot, const juce::Slider& slider) const
-{
-    // A knob that shows another unit (percent) has a range that many times the
-    // parameter's; every parameter's range ends above zero.
-    const auto parameterEnd = synth.getHostParameters().parameter (slot).getNormalisableRange().end;
-    return parameterEnd > 0.0f ? slider.getMaximum() / (double) parameterEnd : 1.0;
+    if (const auto* table = tableOf[(size_t) slot])
+        table->show (HostParameters::idOf (slot), (double) value);
 }
 
 std::optional<float> SynthPluginEditor::valueShownBy (int slot) const
 {
-    const juce::String name = HostParameters::nameOf (slot);
-
-    for (int value = 0; value < HostParameters::choicesOf (slot).size(); ++value)
-        if (auto* choice = dynamic_cast<juce::Button*> (controlFor (name + "." + juce::String (value))))
-            if (choice->getToggleState())
-                return (float) value;
-
-    auto* control = controlFor (name);
-
-    if (auto* slider = dynamic_cast<juce::Slider*> (control))
-        return (float) (slider->getValue() / scaleOf (slot, *slider));
-
-    if (auto* box = dynamic_cast<juce::ComboBox*> (control))
-        return (float) box->getSelectedId();
-
-    if (auto* step = dynamic_cast<ArpeggiatorButton*> (control))
-        return step->getState() ? 1.0f : 0.0f;
-
-    if (auto* button = dynamic_cast<juce::Button*> (control))
-        return button->getToggleState() ? 1.0f : 0.0f;
+    if (const auto* table = tableOf[(size_t) slot])
+        if (const auto shown = table->shownValue (HostParameters::idOf (slot)))
+            return (float) *shown;
 
     return std::nullopt;
 }
 
-void SynthPluginEditor::findControls (juce::Component& parent)
-{
-    // Every bound control carries its parameter's name as its component ID; the first
-    // one found keeps it.
-    for (auto* child : parent.getChildren())
-    {
-        if (child->getComponentID().isNotEmpty())
-            controls.emplace (child->getComponentID(), child);
-
-        findControls (*child);
-    }
-}
-
-juce::Component* SynthPluginEditor::controlFor (const juce::String& componentId) const
-{
-    const auto found = controls.find (componentId);
-    return found != controls.end() ? found->second : nullptr;
-}
-
 int SynthPluginEditor::slotOf (const juce::Component* control) const
 {
-    // A choice's buttons add their value to the name: "oscWaveshape1.3".
-    const auto name = control->getComponentID().upToFirstOccurrenceOf (".", false, false);
-
-    for (int slot = 0; slot < HostParameters::count; ++slot)
-        if (name == HostParameters::nameOf (slot))
-            return slot;
-
-    return -1;
+    const auto found = slotOfControl.find (control);
+    return found != slotOfControl.end() ? found->second : -1;
 }
 
 //==============================================================================

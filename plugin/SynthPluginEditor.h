@@ -17,12 +17,15 @@ class SynthPluginProcessor;
 
     The panel is built when the editor is first placed in a window: a host (or LV2's
     manifest tool at build time) that only asks the editor its size touches neither
-    the preset folder nor the strips' voices. The panel sends to the engine as in the
-    program; the processor tells the host. The
+    the preset folder nor the strips' voices. It opens showing the plug-in's current
+    sound and sends nothing until a control is moved, so opening the editor changes
+    neither the sound nor the host's values. A moved control sends to the engine as in
+    the program; the processor tells the host. The
     editor adds what a host needs besides: a knob's drag, a switch's or a choice's click
     and the pattern box's menu are each a gesture for the host, closed once the host
     has been told the control's value; and a value the host sets, or a restored
     session, moves the panel's control without the control sending anything back.
+    The controls are found and shown through the sections' ParameterBindings.
     Message thread only. */
 class SynthPluginEditor : public juce::AudioProcessorEditor,
                           private juce::Slider::Listener,
@@ -59,12 +62,10 @@ private:
     void timerCallback() override;
 
     void buildPanel();
-    void listenForGestures();
+    void findControls();
+    void listenForGestures (juce::Component& control);
     void showValue (int slot, float value);
     std::optional<float> valueShownBy (int slot) const;
-    double scaleOf (int slot, const juce::Slider& slider) const;
-    void findControls (juce::Component& parent);
-    juce::Component* controlFor (const juce::String& componentId) const;
     int slotOf (const juce::Component* control) const;
 
     // A gesture opens when a control is taken hold of and closes, once let go, when the
@@ -91,7 +92,10 @@ private:
     // alone, so the host and other instances keep theirs. Outlives the panel.
     juce::LookAndFeel_V3 panelLook;
     std::unique_ptr<SynthUI> panel;   // built when the editor is first put on screen
-    std::map<juce::String, juce::Component*> controls;   // by component ID, found once
+    // The section table that holds each slot's control, and the slot of each control
+    // (every button of a choice), found once the panel is built.
+    std::array<const ParameterBindings*, HostParameters::count> tableOf {};
+    std::map<const juce::Component*, int> slotOfControl;
     std::array<unsigned int, HostParameters::count> hostEditsShown {};
     juce::Array<juce::Slider*> gestureSliders;
     juce::Array<juce::Button*> gestureButtons;

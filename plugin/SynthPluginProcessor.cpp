@@ -8,11 +8,11 @@
 #include "presets/PresetReader.h"
 #include "presets/PresetStates.h"
 
+#include <cmath>
+
 namespace
 {
     constexpr int timerHz = 30;
-
-    int waveshapeSlot (int oscillator) { return HostParameters::slotOf (ParameterIds::oscWaveshape1 + oscillator); }
 
     thread_local SynthPluginProcessor* lastConstructed = nullptr;
 }
@@ -76,20 +76,54 @@ SongPosition SynthPluginProcessor::songPosition (int numSamples)
     if (playHead == nullptr)
     {
         lastSong = {};
+        lastSongSample = {};
     }
     else if (const auto position = playHead->getPosition())
     {
-        lastSong = SongPosition::from (*position);
+        auto told = SongPosition::from (*position);
+        const auto sample = position->getTimeInSamples();
+
+        // Hosts may round the position they tell: Ardour's VST3 host gives it in
+        // 1920ths of a quarter, up to 8 samples off at 90 BPM, so steps taken from it
+        // wandered around their samples and one due on a key's sample fell into the
+        // block before. While the song plays on at the same tempo from the sample the
+        // last block ended on, the position moved on from there is the exact one.
+        if (continuesLastSong (told, sample))
+            told.ppqPosition = lastSongMovedOn();
+
+        lastSong = told;
+        lastSongSample = sample;
     }
     else if (lastSong.hasPosition && lastSong.isPlaying && songSampleRate > 0.0)
     {
         // LV2 hosts tell the position when the transport changes, not every block: it
         // stands until the next word, the song moving on at its tempo meanwhile.
-        lastSong.ppqPosition += lastSongBlock * lastSong.bpm / 60.0 / songSampleRate;
+        lastSong.ppqPosition = lastSongMovedOn();
+
+        if (lastSongSample)
+            lastSongSample = *lastSongSample + lastSongBlock;
     }
 
     lastSongBlock = numSamples;
     return lastSong;
+}
+
+double SynthPluginProcessor::lastSongMovedOn() const noexcept
+{
+    return lastSong.ppqPosition + lastSongBlock * lastSong.bpm / 60.0 / songSampleRate;
+}
+
+bool SynthPluginProcessor::continuesLastSong (const SongPosition& told, juce::Optional<juce::int64> sample) const noexcept
+{
+    // Farther off than this, the host's word is a change of the song (a tempo map's
+    // bend), not its rounding: Ardour's is a 3840th of a quarter at most.
+    constexpr double roundingTolerance = 1.0 / 256.0;
+
+    const bool bothPlaying = told.hasPosition && told.isPlaying && lastSong.hasPosition && lastSong.isPlaying;
+
+    return bothPlaying && told.bpm == lastSong.bpm && songSampleRate > 0.0
+        && sample && lastSongSample && *sample == *lastSongSample + lastSongBlock
+        && std::abs (told.ppqPosition - lastSongMovedOn()) <= roundingTolerance;
 }
 
 void SynthPluginProcessor::applyHostChanges()
@@ -213,14 +247,6 @@ void SynthPluginProcessor::selectProgram (int index)
     PresetStates presets (engine, PluginFolders::preparePresetFolder());
     presets.selectPreset (index);
     PresetReader::installWaveshapes (engine, PresetReader::readValues (presets.getCurrentPreset()).values);
-}
-
-void SynthPluginProcessor::reinstallWaveshapes()
-{
-    for (int k = 0; k < Audio::numOscillators; ++k)
-    {
-        engine.setWaveshape (k, (int) soundValue (waveshapeSlot (k)));
-    }
 }
 
 //==============================================================================

@@ -70,10 +70,6 @@ public:
         audio thread has not taken in yet already counts. */
     float soundValue (int slot) const;
 
-    /** Message thread: gives every strip the voices of its current waveshape again (the
-        panel installs its defaults when it is built). */
-    void reinstallWaveshapes();
-
     /** Message thread: one pass of what the timer does, for hosts and tests that call
         it themselves. */
     void syncWithPanel();
@@ -86,6 +82,8 @@ private:
     void selectRequestedPrograms();
     void selectProgram (int index);
     SongPosition songPosition (int numSamples);
+    double lastSongMovedOn() const noexcept;
+    bool continuesLastSong (const SongPosition& told, juce::Optional<juce::int64> sample) const noexcept;
     bool restoreIsPending() const noexcept;
 
     Audio engine;
@@ -96,9 +94,11 @@ private:
     // panel's parameterQueue has the message thread as its one writer.
     ParameterQueue hostQueue;
 
-    // The song position of the last block and its length (audio thread), for a block
-    // the host tells nothing about.
+    // The song position of the last block, its first sample on the host's timeline and
+    // its length (audio thread), for a block the host tells nothing about or tells
+    // rounded.
     SongPosition lastSong;
+    juce::Optional<juce::int64> lastSongSample;
     int lastSongBlock = 0;
     double songSampleRate = 0.0;   // from prepareToPlay
 

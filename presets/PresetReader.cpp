@@ -12,31 +12,9 @@
 
 namespace
 {
-    /** A group of a preset file and the stored parameters whose values it holds. */
-    struct Group
+    const char* nameOf (const PresetGroup& group, int position)
     {
-        const char* name;
-        ParameterKind kind;
-        int firstId;
-        int count;
-    };
-
-    constexpr Group groups[] = {
-        { PresetGroups::floats, floatKind,   ParameterIds::masterLevel, ParameterIds::numStoredFloat },
-        { PresetGroups::ints,   integerKind, ParameterIds::firstIntId,  ParameterIds::numStoredInt },
-        { PresetGroups::bools,  boolKind,    ParameterIds::firstBoolId, ParameterIds::numStoredBool },
-    };
-
-    const char* nameOf (const Group& group, int position)
-    {
-        switch (group.kind)
-        {
-            case floatKind:   return floatParameterTable[position].name;
-            case integerKind: return intParameterTable[position].name;
-            case boolKind:    break;
-        }
-
-        return boolParameterTable[position].name;
+        return ParameterTable::nameOf (group.firstId + position);
     }
 
     bool isNumberOfKind (ParameterKind kind, const juce::var& value)
@@ -65,7 +43,7 @@ namespace
 
     /** Stores the value of stored parameter `position` of the group as the engine is
         to be sent it: the default for a void value or one that is no number. */
-    void take (StoredParameterValues& values, const Group& group, int position, const juce::var& value)
+    void take (StoredParameterValues& values, const PresetGroup& group, int position, const juce::var& value)
     {
         const int id = group.firstId + position;
         const auto index = (size_t) position;
@@ -78,7 +56,7 @@ namespace
         }
     }
 
-    juce::var asStoredNumber (const StoredParameterValues& values, const Group& group, int position)
+    juce::var asStoredNumber (const StoredParameterValues& values, const PresetGroup& group, int position)
     {
         const auto index = (size_t) position;
 
@@ -170,7 +148,7 @@ PresetReader::Reading PresetReader::readValues (const juce::ValueTree& preset)
 {
     Reading reading;
 
-    for (const auto& group : groups)
+    for (const auto& group : presetGroups)
     {
         const auto child = preset.getChildWithName (group.name);
 
@@ -225,7 +203,7 @@ juce::ValueTree PresetReader::defaultPreset (const juce::ValueTree& templateTree
     // order, stay in its groups.
     auto preset = templateTree.createCopy();
 
-    for (const auto& group : groups)
+    for (const auto& group : presetGroups)
         preset.getChildWithName (group.name).removeAllProperties (nullptr);
 
     storeValues (preset, StoredParameterValues::defaults());
@@ -237,7 +215,7 @@ void PresetReader::storeValues (juce::ValueTree& preset, const StoredParameterVa
     if (! preset.isValid())
         return;
 
-    for (const auto& group : groups)
+    for (const auto& group : presetGroups)
     {
         auto child = preset.getOrCreateChildWithName (group.name, nullptr);
 

@@ -20,7 +20,7 @@ namespace
     constexpr double levelStep = 0.01;   // 1 on the percent scale
 }
 
-ADSRSection::ADSRSection (Audio& a, int index, PresetSection& presets)
+ADSRSection::ADSRSection (Audio& a, int index, PresetSection& presets, ParameterBindings::Start start)
     : audio (&a),
       presetSection (&presets),
       envelopeIndex (index),
@@ -28,11 +28,11 @@ ADSRSection::ADSRSection (Audio& a, int index, PresetSection& presets)
           { &attackSlider,  firstId (index) },
           { &decaySlider,   firstId (index) + 1 },
           { &sustainSlider, firstId (index) + 2, sustainScale (index) },
-          { &releaseSlider, firstId (index) + 3 } })
+          { &releaseSlider, firstId (index) + 3 } }, start)
 {
-    // The parameters' defaults, set with asynchronous notification: once the message
-    // loop runs, each slider sends its default, all having moved from the bottom of
-    // their ranges.
+    // The parameters' defaults; when the table starts by sending them, each slider
+    // sends its default once the message loop runs, all having moved from the bottom
+    // of their ranges.
     setUpSlider (attackSlider, attackLabel, timeStep, timeSkew);
     setUpSlider (decaySlider, decayLabel, timeStep, timeSkew);
     setUpSlider (sustainSlider, sustainLabel, levelStep * sustainScale (envelopeIndex), noSkew);

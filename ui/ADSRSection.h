@@ -17,13 +17,17 @@ public:
     static constexpr int amplitudeEnvelope = 0;
     static constexpr int filterEnvelope = 1;
 
-    ADSRSection (Audio& audio, int envelopeIndex, PresetSection& presetSection);
+    ADSRSection (Audio& audio, int envelopeIndex, PresetSection& presetSection,
+                 ParameterBindings::Start start = ParameterBindings::Start::sendDefaults);
     ~ADSRSection() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     void sliderValueChanged (juce::Slider* slider) override;
     void shouldUpdate (juce::ValueTree preset) override;
+
+    /** The section's controls and their parameters. */
+    const ParameterBindings& getBindings() const noexcept { return bindings; }
 
 private:
     void setUpSlider (juce::Slider& slider, juce::Label& label, double interval, double skew);

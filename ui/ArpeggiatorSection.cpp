@@ -4,13 +4,9 @@
 #include "engine/ParameterTable.h"
 #include "ui/PanelStyle.h"
 
-namespace
-{
-    // The pattern box item ids are the arpeggiatorPattern values.
-    constexpr int ascendingId = 1, descendingId = 2, randomId = 3;
-}
+static_assert (ArpeggiatorSection::numSteps == ParameterIds::numSteps, "one step button per step parameter");
 
-ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
+ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets, ParameterBindings::Start start)
     : audio (a),
       presetSection (presets),
       bindings (a, {
@@ -30,7 +26,7 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
           { &stepButtons[7],       ParameterIds::beatActive1 + 7 },
           { &onButton,             ParameterIds::arpeggiatorState },
           { &latchButton,          ParameterIds::arpeggiatorLatchState },
-          { &velocityButton,       ParameterIds::arpeggiatorVelocityState } }),
+          { &velocityButton,       ParameterIds::arpeggiatorVelocityState } }, start),
       hostTempoControls (a.hostTempo, bpmSlider),
       flashRelay ([this] (int step)
       {
@@ -38,9 +34,9 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
               stepButtons[step].flash();
       })
 {
-    // Knobs and the pattern box take their defaults with asynchronous notification, so
-    // once the message loop runs those that moved from where their ranges left them
-    // queue their defaults again; the switches take theirs silently.
+    // Knobs and the pattern box take their defaults; when the table starts by sending
+    // them, those that moved from where their ranges left them queue their defaults
+    // once the message loop runs. The switches take theirs silently.
     addSwitch (onButton, onLabel, audio.arpeggiatorState->defaultValue);
     addSwitch (latchButton, latchLabel, audio.arpeggiatorLatchState->defaultValue);
 
@@ -49,10 +45,7 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
 
     addAndMakeVisible (patternBox);
     patternBox.addListener (this);
-    patternBox.addItem ("Ascending", ascendingId);
-    patternBox.addItem ("Descending", descendingId);
-    patternBox.addItem ("Random", randomId);
-    patternBox.setSelectedId (audio.arpeggiatorPattern->defaultValue, juce::sendNotificationAsync);
+    bindings.setItemsAndDefault (patternBox);
     addCaption (patternLabel, patternBox);
 
     for (auto& step : stepButtons)
@@ -70,6 +63,15 @@ ArpeggiatorSection::ArpeggiatorSection (Audio& a, PresetSection& presets)
     addKnob (velocityAmountSlider, amountLabel, 1.0);
 
     controlsEnabled (audio.arpeggiatorState->defaultValue);
+
+    // Only ON changes what is enabled when a preset or a plug-in's host sets the
+    // controls: VEL from a preset leaves the amount knob as it is.
+    bindings.onShown ([this] (const ParameterBindings::Binding& row, double shownValue)
+    {
+        if (row.id == ParameterIds::arpeggiatorState)
+            controlsEnabled (shownValue != 0.0);
+    });
+
     audio.arpeggiator.setListener (this);
     presetSection.setListener (this);
 }
@@ -220,11 +222,6 @@ void ArpeggiatorSection::shouldFlash (int step)
 void ArpeggiatorSection::shouldUpdate (juce::ValueTree preset)
 {
     // Knobs and the pattern box follow with asynchronous notification and queue again
-    // if they moved; switches and steps move silently. Only ON changes what is enabled:
-    // VEL from a preset leaves the amount knob as it is.
-    bindings.applyPreset (preset, [this] (const ParameterBindings::Binding& row, double shownValue)
-    {
-        if (row.id == ParameterIds::arpeggiatorState)
-            controlsEnabled (shownValue != 0.0);
-    });
+    // if they moved; switches and steps move silently.
+    bindings.applyPreset (preset);
 }

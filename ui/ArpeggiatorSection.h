@@ -27,7 +27,8 @@ class ArpeggiatorSection : public juce::Component,
                            public PresetSection::Listener
 {
 public:
-    ArpeggiatorSection (Audio& audio, PresetSection& presetSection);
+    ArpeggiatorSection (Audio& audio, PresetSection& presetSection,
+                        ParameterBindings::Start start = ParameterBindings::Start::sendDefaults);
     ~ArpeggiatorSection() override;
 
     void paint (juce::Graphics& g) override;
@@ -42,6 +43,9 @@ public:
     void controlsEnabled (bool enabled);
 
     static constexpr int numSteps = Arpeggiator::numSteps;
+
+    /** The section's controls and their parameters. */
+    const ParameterBindings& getBindings() const noexcept { return bindings; }
 
 private:
     void switchOn (bool on);

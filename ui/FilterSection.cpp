@@ -8,9 +8,12 @@ namespace
 {
     // ENV shows the depth in percent.
     constexpr double percent = 100.0;
+
+    static_assert (FilterSection::numFilterTypes == ParameterTable::choicesOf (ParameterIds::filterType).count,
+                   "one button per filter type");
 }
 
-FilterSection::FilterSection (Audio& a, PresetSection& presets)
+FilterSection::FilterSection (Audio& a, PresetSection& presets, ParameterBindings::Start start)
     : audio (a),
       presetSection (presets),
       bindings (a, {
@@ -19,7 +22,7 @@ FilterSection::FilterSection (Audio& a, PresetSection& presets)
           { ParameterBindings::Choice { { &typeButtons[0], &typeButtons[1], &typeButtons[2] },
                                         juce::dontSendNotification },
             ParameterIds::filterType },
-          { &cutoffSlider, ParameterIds::filterCutoff } })
+          { &cutoffSlider, ParameterIds::filterCutoff } }, start)
 {
     for (int t = 0; t < numFilterTypes; ++t)
     {
@@ -33,8 +36,8 @@ FilterSection::FilterSection (Audio& a, PresetSection& presets)
     if (juce::isPositiveAndBelow (defaultType, numFilterTypes))
         typeButtons[defaultType].setToggleState (true, juce::dontSendNotification);
 
-    // Values are set with asynchronous notification: once the message loop runs, the
-    // cutoff (20000) and Q (0.7) send theirs, having moved from the bottom of their
+    // When the table starts by sending its defaults, the cutoff (20000) and Q (0.7)
+    // send theirs once the message loop runs, having moved from the bottom of their
     // ranges; ENV stays at 0 and sends nothing.
     addAndMakeVisible (envSlider);
     envSlider.setSliderStyle (juce::Slider::Rotary);

@@ -16,7 +16,8 @@ class FilterSection : public juce::Component,
                       public PresetSection::Listener
 {
 public:
-    FilterSection (Audio& audio, PresetSection& presetSection);
+    FilterSection (Audio& audio, PresetSection& presetSection,
+                   ParameterBindings::Start start = ParameterBindings::Start::sendDefaults);
     ~FilterSection() override;
 
     void paint (juce::Graphics& g) override;
@@ -26,6 +27,9 @@ public:
     void shouldUpdate (juce::ValueTree preset) override;
 
     static constexpr int numFilterTypes = 3;
+
+    /** The section's controls and their parameters. */
+    const ParameterBindings& getBindings() const noexcept { return bindings; }
 
 private:
     Audio& audio;

@@ -4,12 +4,12 @@
 #include "engine/ParameterTable.h"
 #include "ui/PanelStyle.h"
 
-MasterLevelSection::MasterLevelSection (Audio& a, PresetSection& presets)
+MasterLevelSection::MasterLevelSection (Audio& a, PresetSection& presets, ParameterBindings::Start start)
     : audio (&a),
       presetSection (&presets),
-      bindings (a, { { &levelSlider, ParameterIds::masterLevel } })
+      bindings (a, { { &levelSlider, ParameterIds::masterLevel } }, start)
 {
-    // The default (1.0) is set with asynchronous notification, so it is sent once the
+    // The default (1.0); when the table starts by sending it, it is sent once the
     // message loop runs. The text box stays where a plain slider has it.
     addAndMakeVisible (levelSlider);
     levelSlider.setSliderStyle (juce::Slider::Rotary);

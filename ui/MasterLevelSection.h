@@ -13,13 +13,17 @@ class MasterLevelSection : public juce::Component,
                            public PresetSection::Listener
 {
 public:
-    MasterLevelSection (Audio& audio, PresetSection& presetSection);
+    MasterLevelSection (Audio& audio, PresetSection& presetSection,
+                        ParameterBindings::Start start = ParameterBindings::Start::sendDefaults);
     ~MasterLevelSection() override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
     void sliderValueChanged (juce::Slider* slider) override;
     void shouldUpdate (juce::ValueTree preset) override;
+
+    /** The section's controls and their parameters. */
+    const ParameterBindings& getBindings() const noexcept { return bindings; }
 
 private:
     Audio* audio;

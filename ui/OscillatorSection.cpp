@@ -9,9 +9,13 @@ namespace
     constexpr const char* pictureFiles[OscillatorSection::numWaveshapes] = {
         "oscillator_sine.gif", "oscillator_square.gif", "oscillator_saw.gif", "oscillator_noise.gif"
     };
+
+    static_assert (OscillatorSection::numWaveshapes == ParameterTable::choicesOf (ParameterIds::oscWaveshape1).count,
+                   "one button per waveshape");
 }
 
-OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSection& presets)
+OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSection& presets,
+                                      ParameterBindings::Start start)
     : audio (a),
       presetSection (presets),
       oscillator (oscillatorIndex),
@@ -22,7 +26,7 @@ OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSecti
           { ParameterBindings::Choice { { &waveshapeButtons[0], &waveshapeButtons[1], &waveshapeButtons[2], &waveshapeButtons[3] },
                                         juce::sendNotification },
             ParameterIds::oscWaveshape1 + oscillatorIndex },
-          { &onButton,          ParameterIds::oscEnabled1 + oscillatorIndex } })
+          { &onButton,          ParameterIds::oscEnabled1 + oscillatorIndex } }, start)
 {
     jassert (juce::isPositiveAndBelow (oscillator, Audio::numOscillators));
 
@@ -45,9 +49,9 @@ OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSecti
     if (juce::isPositiveAndBelow (defaultWaveshape, numWaveshapes))
         waveshapeButtons[defaultWaveshape].setToggleState (true, juce::dontSendNotification);
 
-    // The values are set with asynchronous notification: once the message loop runs,
-    // a slider whose value moved from where its range left it sends it (the level,
-    // snapped to 0.17); the others stay at 0 and send nothing.
+    // When the table starts by sending its defaults, a slider whose value moved from
+    // where its range left it sends it once the message loop runs (the level, snapped
+    // to 0.17); the others stay at 0 and send nothing.
     addAndMakeVisible (octaveShiftSlider);
     octaveShiftSlider.setSliderStyle (juce::Slider::IncDecButtons);
     octaveShiftSlider.addListener (this);
@@ -65,10 +69,19 @@ OscillatorSection::OscillatorSection (Audio& a, int oscillatorIndex, PresetSecti
     bindings.setRangeAndDefault (levelSlider, 0.01);
     levelSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
 
-    // The synthesiser holds voices of the shown waveshape from the start.
-    for (int k = 0; k < numWaveshapes; ++k)
-        if (waveshapeButtons[k].getToggleState())
-            audio.setWaveshape (oscillator, k);
+    // The synthesiser holds voices of the shown waveshape from the start. A panel opened
+    // on a sound that plays already leaves the strip's voices and waveshape alone.
+    if (start == ParameterBindings::Start::sendDefaults)
+        for (int k = 0; k < numWaveshapes; ++k)
+            if (waveshapeButtons[k].getToggleState())
+                audio.setWaveshape (oscillator, k);
+
+    // A waveshape shown from a preset or a plug-in's host: noise has no pitch controls.
+    bindings.onShown ([this] (const ParameterBindings::Binding& row, double shownValue)
+    {
+        if (ParameterTable::isWaveshape (row.id))
+            showPitchControls ((int) shownValue != noiseWaveshape);
+    });
 
     presetSection.setListener (this);
 }
@@ -120,7 +133,11 @@ void OscillatorSection::selectWaveshape (int waveshape, bool isOn)
     }
 
     // Noise has no pitch.
-    const bool pitched = waveshape != noiseWaveshape;
+    showPitchControls (waveshape != noiseWaveshape);
+}
+
+void OscillatorSection::showPitchControls (bool pitched)
+{
     octaveShiftSlider.setEnabled (pitched);
     detuneSlider.setEnabled (pitched);
 }

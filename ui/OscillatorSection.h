@@ -18,7 +18,8 @@ class OscillatorSection : public juce::Component,
                           public PresetSection::Listener
 {
 public:
-    OscillatorSection (Audio& audio, int oscillator, PresetSection& presetSection);
+    OscillatorSection (Audio& audio, int oscillator, PresetSection& presetSection,
+                       ParameterBindings::Start start = ParameterBindings::Start::sendDefaults);
     ~OscillatorSection() override;
 
     void paint (juce::Graphics& g) override;
@@ -36,9 +37,13 @@ public:
     static constexpr int numWaveshapes = 4;
     static constexpr int noiseWaveshape = 3;
 
+    /** The section's controls and their parameters. */
+    const ParameterBindings& getBindings() const noexcept { return bindings; }
+
 private:
     const juce::Component* controlAt (int index) const;
     void selectWaveshape (int waveshape, bool isOn);
+    void showPitchControls (bool pitched);
 
     Audio& audio;
     PresetSection& presetSection;

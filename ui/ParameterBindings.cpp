@@ -12,30 +12,6 @@
 
 namespace
 {
-    constexpr int firstIntId = ParameterIds::numFloat;
-    constexpr int firstBoolId = ParameterIds::numFloat + ParameterIds::numInt;
-
-    ParameterKind kindOf (int id)
-    {
-        if (id < firstIntId)
-            return floatKind;
-
-        return id < firstBoolId ? integerKind : boolKind;
-    }
-
-    const char* nameOf (int id)
-    {
-        jassert (id >= 0 && id < firstBoolId + ParameterIds::numBool);
-
-        if (id < firstIntId)
-            return floatParameterTable[id].name;
-
-        if (id < firstBoolId)
-            return intParameterTable[id - firstIntId].name;
-
-        return boolParameterTable[id - firstBoolId].name;
-    }
-
     /** A bound of the table as the decimal it was written as: 0.3f shows as 0.3, not as
         0.30000001192..., so a slider's steps fall on round numbers. */
     double asWritten (float value)
@@ -50,19 +26,23 @@ namespace
 
     TableRange tableRangeOf (int id)
     {
-        if (id < firstIntId)
+        switch (ParameterTable::kindOf (id))
         {
-            const auto& row = floatParameterTable[id];
-            return { asWritten (row.minValue), asWritten (row.maxValue), asWritten (row.defaultValue) };
+            case floatKind:
+            {
+                const auto& row = floatParameterTable[id];
+                return { asWritten (row.minValue), asWritten (row.maxValue), asWritten (row.defaultValue) };
+            }
+            case integerKind:
+            {
+                const auto& row = intParameterTable[id - ParameterIds::firstIntId];
+                return { (double) row.minValue, (double) row.maxValue, (double) row.defaultValue };
+            }
+            case boolKind:
+                break;
         }
 
-        if (id < firstBoolId)
-        {
-            const auto& row = intParameterTable[id - firstIntId];
-            return { (double) row.minValue, (double) row.maxValue, (double) row.defaultValue };
-        }
-
-        return { 0.0, 1.0, boolParameterTable[id - firstBoolId].defaultValue ? 1.0 : 0.0 };
+        return { 0.0, 1.0, boolParameterTable[id - ParameterIds::firstBoolId].defaultValue ? 1.0 : 0.0 };
     }
 
     template <typename... Handlers>
@@ -85,13 +65,14 @@ namespace
 
 //==============================================================================
 ParameterBindings::Binding::Binding (Control c, int parameterId, double controlScale)
-    : control (std::move (c)), id (parameterId), kind (kindOf (parameterId)),
-      name (nameOf (parameterId)), scale (controlScale)
+    : control (std::move (c)), id (parameterId), kind (ParameterTable::kindOf (parameterId)),
+      name (ParameterTable::nameOf (parameterId)), scale (controlScale)
 {
+    jassert (ParameterTable::hasRow (parameterId));
 }
 
-ParameterBindings::ParameterBindings (Audio& a, std::initializer_list<Binding> tableRows)
-    : audio (a), rows (tableRows)
+ParameterBindings::ParameterBindings (Audio& a, std::initializer_list<Binding> tableRows, Start howToStart)
+    : audio (a), rows (tableRows), start (howToStart)
 {
     // Each control carries its parameter's name as its component ID, so that it can be
     // found by name; a choice's buttons add their value ("oscWaveshape1.3").
@@ -125,6 +106,31 @@ const ParameterBindings::Binding* ParameterBindings::find (const juce::Component
     return nullptr;
 }
 
+const ParameterBindings::Binding* ParameterBindings::findParameter (int parameterId) const
+{
+    for (auto& row : rows)
+        if (row.id == parameterId)
+            return &row;
+
+    return nullptr;
+}
+
+juce::Array<juce::Component*> ParameterBindings::componentsOf (const Binding& binding)
+{
+    return std::visit (Overloaded {
+        [] (const Choice& choice)
+        {
+            juce::Array<juce::Component*> buttons;
+
+            for (auto* button : choice.buttons)
+                buttons.add (button);
+
+            return buttons;
+        },
+        [] (auto* single) { return juce::Array<juce::Component*> { single }; }
+    }, binding.control);
+}
+
 //==============================================================================
 juce::Range<double> ParameterBindings::shownRange (const juce::Component* control) const
 {
@@ -145,14 +151,38 @@ double ParameterBindings::shownDefault (const juce::Component* control) const
     return row != nullptr ? tableRangeOf (row->id).defaultValue * row->scale : 0.0;
 }
 
+juce::NotificationType ParameterBindings::firstValueNotification() const noexcept
+{
+    return start == Start::sendDefaults ? juce::sendNotificationAsync : juce::dontSendNotification;
+}
+
 void ParameterBindings::setRangeAndDefault (juce::Slider& slider, double interval) const
 {
     const double home = shownDefault (&slider);
     slider.setRange (shownRange (&slider), interval);
-    slider.setValue (home, juce::sendNotificationAsync);
+    slider.setValue (home, firstValueNotification());
 
     // A double-click brings the control home; the change goes out like any other move.
     slider.setDoubleClickReturnValue (true, home);
+}
+
+void ParameterBindings::setItemsAndDefault (juce::ComboBox& box) const
+{
+    const auto* row = find (&box);
+    jassert (row != nullptr);
+
+    if (row == nullptr)
+        return;
+
+    // The item ids are the parameter's values, which start above 0 (an id of 0 is no item).
+    const int firstValue = (int) tableRangeOf (row->id).minimum;
+    jassert (firstValue > 0);
+    const auto choices = ParameterTable::choicesOf (row->id);
+
+    for (int i = 0; i < choices.count; ++i)
+        box.addItem (choices.names[i], firstValue + i);
+
+    box.setSelectedId ((int) shownDefault (&box), firstValueNotification());
 }
 
 //==============================================================================
@@ -213,7 +243,7 @@ double ParameterBindings::controlValue (const Control& control)
 }
 
 //==============================================================================
-void ParameterBindings::applyPreset (const juce::ValueTree& preset, const AppliedCallback& applied) const
+void ParameterBindings::applyPreset (const juce::ValueTree& preset) const
 {
     if (! preset.isValid())
         return;
@@ -222,19 +252,45 @@ void ParameterBindings::applyPreset (const juce::ValueTree& preset, const Applie
     const auto values = PresetReader::readValues (preset).values;
 
     for (const auto& row : rows)
-    {
-        const double shown = row.kind == boolKind ? values.valueOf (row.id) : values.valueOf (row.id) * row.scale;
-        apply (row, shown);
-
-        if (applied != nullptr)
-            applied (row, shown);
-    }
+        apply (row, values.valueOf (row.id) * row.scale, Notify::asPreset);
 }
 
-void ParameterBindings::apply (const Binding& binding, double shown)
+bool ParameterBindings::show (int parameterId, double value) const
 {
+    const auto* row = findParameter (parameterId);
+
+    if (row == nullptr)
+        return false;
+
+    // A slider being dragged shows where the user takes it: that value is the newer one.
+    if (auto* const* slider = std::get_if<juce::Slider*> (&row->control); slider != nullptr && (*slider)->isMouseButtonDown())
+        return true;
+
+    apply (*row, value * row->scale, Notify::never);
+    return true;
+}
+
+std::optional<double> ParameterBindings::shownValue (int parameterId) const
+{
+    const auto* row = findParameter (parameterId);
+
+    if (row == nullptr)
+        return std::nullopt;
+
+    const double value = controlValue (row->control);
+
+    if (std::holds_alternative<Choice> (row->control) && value < 0)
+        return std::nullopt;
+
+    return value / row->scale;
+}
+
+void ParameterBindings::apply (const Binding& binding, double shown, Notify notify) const
+{
+    const bool asPreset = notify == Notify::asPreset;
+
     std::visit (Overloaded {
-        [&] (juce::Slider* s)             { s->setValue (shown, juce::sendNotificationAsync); },
+        [&] (juce::Slider* s)             { s->setValue (shown, asPreset ? juce::sendNotificationAsync : juce::dontSendNotification); },
         [&] (juce::ComboBox* box)
         {
             // An id with no item would empty the box, which would then send 0; the
@@ -243,7 +299,7 @@ void ParameterBindings::apply (const Binding& binding, double shown)
             const int id = static_cast<int> (shown);
 
             if (box->indexOfItemId (id) >= 0)
-                box->setSelectedId (id, juce::sendNotificationAsync);
+                box->setSelectedId (id, asPreset ? juce::sendNotificationAsync : juce::dontSendNotification);
         },
         [&] (juce::Button* b)             { b->setToggleState (shown != 0.0, juce::dontSendNotification); },
         [&] (ArpeggiatorButton* step)     { step->setState (shown != 0.0); },
@@ -252,7 +308,11 @@ void ParameterBindings::apply (const Binding& binding, double shown)
             const int index = static_cast<int> (shown);
 
             if (juce::isPositiveAndBelow (index, choice.buttons.size()))
-                choice.buttons.getUnchecked (index)->setToggleState (true, choice.presetNotification);
+                choice.buttons.getUnchecked (index)->setToggleState (true, asPreset ? choice.presetNotification
+                                                                                   : juce::dontSendNotification);
         }
     }, binding.control);
+
+    if (whenShown != nullptr)
+        whenShown (binding, shown);
 }

@@ -17,17 +17,17 @@ SynthUI::SynthUI (Audio& audio)
 {
 }
 
-SynthUI::SynthUI (Audio& audio, const juce::File& presetFolder)
+SynthUI::SynthUI (Audio& audio, const juce::File& presetFolder, ParameterBindings::Start start)
     : engine (audio),
       presetSection (engine, presetFolder),
-      oscillatorSections { { engine, 0, presetSection },
-                           { engine, 1, presetSection },
-                           { engine, 2, presetSection } },
-      filterSection (engine, presetSection),
-      amplitudeEnvelopeSection (engine, amplitudeEnvelope, presetSection),
-      filterEnvelopeSection (engine, filterEnvelope, presetSection),
-      masterLevelSection (engine, presetSection),
-      arpeggiatorSection (engine, presetSection),
+      oscillatorSections { { engine, 0, presetSection, start },
+                           { engine, 1, presetSection, start },
+                           { engine, 2, presetSection, start } },
+      filterSection (engine, presetSection, start),
+      amplitudeEnvelopeSection (engine, amplitudeEnvelope, presetSection, start),
+      filterEnvelopeSection (engine, filterEnvelope, presetSection, start),
+      masterLevelSection (engine, presetSection, start),
+      arpeggiatorSection (engine, presetSection, start),
       programChanges ([this] { return engine.takeRequestedProgram(); },
                       [this] (int program) { presetSection.selectFromProgramChange (program); })
 {
@@ -46,6 +46,21 @@ SynthUI::SynthUI (Audio& audio, const juce::File& presetFolder)
 }
 
 SynthUI::~SynthUI() = default;
+
+juce::Array<const ParameterBindings*> SynthUI::getParameterBindings() const
+{
+    juce::Array<const ParameterBindings*> tables;
+
+    for (const auto& oscillatorSection : oscillatorSections)
+        tables.add (&oscillatorSection.getBindings());
+
+    for (const auto* table : { &filterSection.getBindings(), &amplitudeEnvelopeSection.getBindings(),
+                               &filterEnvelopeSection.getBindings(), &masterLevelSection.getBindings(),
+                               &arpeggiatorSection.getBindings() })
+        tables.add (table);
+
+    return tables;
+}
 
 void SynthUI::paint (juce::Graphics& g)
 {

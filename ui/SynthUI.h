@@ -22,8 +22,12 @@ public:
     /** The app's panel, whose presets live beside the application. */
     explicit SynthUI (Audio& audio);
 
-    /** A panel whose presets live in the given folder, for tests. */
-    SynthUI (Audio& audio, const juce::File& presetFolder);
+    /** A panel whose presets live in the given folder (a plug-in's, or a test's).
+        `start` says whether its controls send their defaults at start, as the
+        program's do, or send nothing until they are moved, as a plug-in's editor
+        needs (see ParameterBindings::Start). */
+    SynthUI (Audio& audio, const juce::File& presetFolder,
+             ParameterBindings::Start start = ParameterBindings::Start::sendDefaults);
     ~SynthUI() override;
 
     void paint (juce::Graphics& g) override;
@@ -32,6 +36,9 @@ public:
     /** Selects preset `index` (0..15) as a MIDI program change does: for a host's
         choice of program while the panel is open. */
     void selectProgram (int index) { presetSection.selectFromProgramChange (index); }
+
+    /** Every section's table of controls and the parameters they stand for. */
+    juce::Array<const ParameterBindings*> getParameterBindings() const;
 
     static constexpr int numOscillators = 3;
 

@@ -170,13 +170,15 @@ namespace
     }
 
     /** A host's transport: from `fromSample` on it plays (or stands) at `bpm`, at song
-        position `ppq` at that sample. A tempo of 0 is a play head that gives none. */
+        position `ppq` at that sample. A tempo of 0 is a play head that gives none. A host
+        with `ticksPerQuarter` tells the position rounded to those ticks. */
     struct SongSegment
     {
         int fromSample;
         bool playing;
         double ppq;
         double bpm;
+        int ticksPerQuarter = 0;
     };
 
     struct TestPlayHead : juce::AudioPlayHead
@@ -196,8 +198,11 @@ namespace
         if (segment->bpm > 0.0)
             info.setBpm (segment->bpm);
         info.setIsPlaying (segment->playing);
-        info.setPpqPosition (segment->playing ? segment->ppq + (sample - segment->fromSample) * segment->bpm / 60.0 / rate
-                                              : segment->ppq);
+        auto ppq = segment->playing ? segment->ppq + (sample - segment->fromSample) * segment->bpm / 60.0 / rate
+                                    : segment->ppq;
+        if (segment->ticksPerQuarter > 0)
+            ppq = std::round (ppq * segment->ticksPerQuarter) / segment->ticksPerQuarter;
+        info.setPpqPosition (ppq);
         info.setTimeInSamples (sample);
         return info;
     }
@@ -644,54 +649,6 @@ TEST (PluginParameters, AHostChangeMadeBeforeTheReportIsNotWrittenOver)
     }
 }
 
-TEST (PluginEditor, ShowsEveryChoiceOfARestoredSession)
-{
-    // A choice is one radio button per value on the panel, "filterType.2" and so on.
-    struct Case { const char* parameter; const char* stored; const char* litButton; };
-    const Case cases[] {
-        { "filterType",    "filterType=\"0\"",    "filterType.2" },
-        { "oscWaveshape2", "oscWaveshape2=\"0\"", "oscWaveshape2.1" },
-    };
-
-    testrig::TemporaryFolder dataHome;
-    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
-
-    SynthPluginProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
-    juce::Component window;
-    window.addAndMakeVisible (*editor);
-
-    std::function<juce::Component* (juce::Component&, const juce::String&)> find
-        = [&find] (juce::Component& parent, const juce::String& id) -> juce::Component*
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (child->getComponentID() == id)
-                return child;
-
-            if (auto* found = find (*child, id))
-                return found;
-        }
-
-        return nullptr;
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.parameter);
-        const juce::String chosen = juce::String (c.litButton).fromLastOccurrenceOf (".", false, false);
-        setState (processor, testrig::defaultPresetText().replace (c.stored, juce::String (c.parameter) + "=\"" + chosen + "\""));
-
-        auto* button = dynamic_cast<juce::Button*> (find (*editor, c.litButton));
-        ASSERT_NE (button, nullptr);
-        EXPECT_TRUE (button->getToggleState());
-    }
-
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
-    unsetenv ("XDG_DATA_HOME");
-}
-
 //==============================================================================
 namespace
 {
@@ -750,6 +707,156 @@ namespace
 
         juce::StringArray events;
     };
+}
+
+TEST (PluginEditor, ShowsTheSessionsSoundWhenItOpensAndWhenASessionIsRestored)
+{
+    // Each value as its control shows it (a choice is one radio button per value on the
+    // panel, "filterType.2"; ENV shows percent), and what the value enables: noise has
+    // no pitch controls, the arpeggiator's knobs answer only while it is on.
+    using Check = std::function<bool (juce::Component& editor)>;
+    const auto lit = [] (const char* id) -> Check
+    {
+        return [id] (juce::Component& editor)
+        {
+            auto* button = dynamic_cast<juce::Button*> (findById (editor, id));
+            return button != nullptr && button->getToggleState();
+        };
+    };
+    const auto shows = [] (const char* id, double value) -> Check
+    {
+        return [id, value] (juce::Component& editor)
+        {
+            auto* slider = dynamic_cast<juce::Slider*> (findById (editor, id));
+            return slider != nullptr && std::abs (slider->getValue() - value) < 1.0e-9;
+        };
+    };
+    const auto enabled = [] (const char* id, bool expected) -> Check
+    {
+        return [id, expected] (juce::Component& editor)
+        {
+            auto* control = findById (editor, id);
+            return control != nullptr && control->isEnabled() == expected;
+        };
+    };
+
+    struct Case { const char* name; const char* stored; Check check; };
+    const Case cases[] {
+        { "filterType",       "2",    lit ("filterType.2") },
+        { "oscWaveshape2",    "1",    lit ("oscWaveshape2.1") },
+        { "filterDepth",      "-0.5", shows ("filterDepth", -50.0) },
+        { "oscLevel3",        "0.25", shows ("oscLevel3", 0.25) },
+        { "oscWaveshape1",    "3",    enabled ("detuneAmount1", false) },
+        { "arpeggiatorState", "1",    enabled ("arpeggiatorBPM", true) },
+    };
+
+    testrig::TemporaryFolder dataHome;
+    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+
+    for (const bool openFirst : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (openFirst ? ", restored while open" : ", opened on it"));
+            SynthPluginProcessor processor;
+            std::unique_ptr<juce::AudioProcessorEditor> editor;
+            juce::Component window;
+            const auto open = [&]
+            {
+                editor.reset (processor.createEditorIfNeeded());
+                window.addAndMakeVisible (*editor);
+            };
+
+            if (openFirst)
+                open();
+
+            setState (processor, testrig::defaultPresetTextWith ({ { c.name, c.stored } }));
+
+            if (! openFirst)
+                open();
+
+            EXPECT_TRUE (c.check (*editor));
+            processor.editorBeingDeleted (editor.get());
+        }
+    }
+
+    unsetenv ("XDG_DATA_HOME");
+}
+
+TEST (PluginEditor, OpeningItChangesNeitherTheSoundNorTheHostsValues)
+{
+    // A session with values the knobs can only show rounded to their steps (the strips'
+    // default level of 1/6 as 0.17, a master level of 0.777 as 0.78) and strips that are
+    // no sine. Its editor opens while a chord sounds and audio blocks run: the output
+    // stays sample for sample that of the same session without an editor, and the host
+    // hears of no change.
+    const auto session = testrig::defaultPresetTextWith ({ { "masterLevel", "0.777" },
+                                                           { "oscWaveshape1", "2" },
+                                                           { "oscWaveshape2", "1" } });
+    constexpr int blockSize = 256, numBlocks = 48, openAt = 8;
+
+    testrig::TemporaryFolder dataHome;
+    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+
+    SynthPluginProcessor withEditor, without;
+    SynthPluginProcessor* const processors[] = { &withEditor, &without };
+    std::vector<float> heard[2];
+
+    for (auto* p : processors)
+    {
+        setState (*p, session);
+        p->prepareToPlay (rate, blockSize);
+    }
+
+    HostRecorder host;
+    withEditor.addListener (&host);
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Component window;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        if (block == openAt)
+        {
+            editor.reset (withEditor.createEditorIfNeeded());
+            window.addAndMakeVisible (*editor);
+        }
+
+        for (size_t i = 0; i < std::size (processors); ++i)
+        {
+            auto midi = notesAt ({ 48, 55, 64 }, 0, block * blockSize, blockSize);
+            processors[i]->processBlock (buffer, midi);
+            heard[i].insert (heard[i].end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+            processors[i]->syncWithPanel();
+        }
+
+        // The panel's asynchronous messages, if it posted any, go out here.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    EXPECT_EQ (firstDifference (heard[0], heard[1]), std::string::npos);
+    EXPECT_TRUE (host.events.isEmpty()) << host.events.joinIntoString (", ");
+
+    for (int slot = 0; slot < HostParameters::count; ++slot)
+    {
+        EXPECT_EQ (withEditor.getHostParameters().exactValue (slot), without.getHostParameters().exactValue (slot))
+            << HostParameters::nameOf (slot);
+        EXPECT_EQ (withEditor.getHostParameters().parameter (slot).getValue(), without.getHostParameters().parameter (slot).getValue())
+            << HostParameters::nameOf (slot);
+    }
+
+    // And it shows that sound, as near as its steps allow.
+    auto* level = dynamic_cast<juce::Slider*> (findById (*editor, "masterLevel"));
+    ASSERT_NE (level, nullptr);
+    EXPECT_DOUBLE_EQ (level->getValue(), 0.78);
+    auto* saw = dynamic_cast<juce::Button*> (findById (*editor, "oscWaveshape1.2"));
+    ASSERT_NE (saw, nullptr);
+    EXPECT_TRUE (saw->getToggleState());
+
+    withEditor.removeListener (&host);
+    withEditor.editorBeingDeleted (editor.get());
+    editor.reset();
+    unsetenv ("XDG_DATA_HOME");
 }
 
 TEST (PluginPrograms, AreTheSixteenPresetsNamedAsThePanelNamesThem)
@@ -902,8 +1009,7 @@ TEST (PluginEditor, SwitchesAndChoicesAreGesturesAroundTheirValue)
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
 
-    // The knobs' first values, which the panel sends once the message loop runs, are
-    // taken and reported before the clicks.
+    // The message loop and a block run once before the clicks, as in a host.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     processor.processBlock (buffer, midi);
     processor.syncWithPanel();
@@ -1017,6 +1123,10 @@ TEST (PluginHostTempo, StepsFallOnTheSongsGridOrThePresetsClock)
           { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 } },
         { "a loop told only as it happens (as LV2 hosts tell the position)",
           { { 0, true, 0.0, 120.0 }, { 28672, true, 0.25, 120.0 } }, true, 0, { 0, 12000, 24000, 34672, 46672, 58672 }, {}, true },
+        { "a host rounding its position to 1920ths of a quarter (Ardour's VST3)", { { 0, true, 4.25, 90.0, 1920 } }, true, 0,
+          { 8000, 24000, 40000, 56000 } },
+        { "a key struck on a step, the position rounded: it sounds on that step", { { 0, true, 0.0, 90.0, 1920 } }, true, 32000,
+          { 32000, 48000 } },
         { "a tempo change moves the steps, no restart",
           { { 0, true, 0.0, 120.0 }, { 24576, true, 24576 / 24000.0, 60.0 } }, true, 0, { 0, 12000, 24000, 47424 } },
         { "the transport stops: the steps run on at its tempo",

@@ -36,3 +36,59 @@ TEST (ParameterBindings, ControlValuesBecomeMessagesOfTheParametersKind)
         EXPECT_EQ (text.substr (text.find ('=') + 1), c.value);
     }
 }
+
+TEST (ParameterBindings, ShowMovesControlsSilentlyAndReadsThemBackInTheParametersUnits)
+{
+    // A quiet table, as a plug-in's editor has: controls take their defaults without
+    // sending, and a value shown from outside goes out to no one either.
+    Audio audio;
+    juce::Slider depth, level;
+    juce::ComboBox pattern;
+    juce::ToggleButton onOff, lowPass, highPass, bandPass;
+    const ParameterBindings bindings (audio, {
+        { &depth,   ParameterIds::filterDepth, 100.0 },
+        { &level,   ParameterIds::oscLevel1 },
+        { &pattern, ParameterIds::arpeggiatorPattern },
+        { ParameterBindings::Choice { { &lowPass, &highPass, &bandPass } }, ParameterIds::filterType },
+        { &onOff,   ParameterIds::oscEnabled1 } }, ParameterBindings::Start::quiet);
+    bindings.setRangeAndDefault (depth, 1.0);
+    bindings.setRangeAndDefault (level, 0.01);
+    bindings.setItemsAndDefault (pattern);
+
+    // The pattern box's items are the table's names, with the values as their ids.
+    ASSERT_EQ (pattern.getNumItems(), 3);
+    EXPECT_EQ (pattern.getItemText (2), "Random");
+    EXPECT_EQ (pattern.getItemId (2), 3);
+    EXPECT_EQ (pattern.getSelectedId(), 1);
+
+    // No button of the choice lit yet: it shows no value.
+    EXPECT_FALSE (bindings.shownValue (ParameterIds::filterType).has_value());
+
+    struct Case { int id; double value; double readBack; const char* what; };
+    const Case cases[] = {
+        { ParameterIds::filterDepth,        -0.37,       -0.37, "shown in percent, read back as a fraction" },
+        { ParameterIds::oscLevel1,          1.0 / 6.0,   0.17,  "a knob shows what its step allows" },
+        { ParameterIds::arpeggiatorPattern, 3.0,         3.0,   "the box's item" },
+        { ParameterIds::filterType,         2.0,         2.0,   "the choice's button" },
+        { ParameterIds::oscEnabled1,        0.0,         0.0,   "a switch" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_TRUE (bindings.show (c.id, c.value));
+        ASSERT_TRUE (bindings.shownValue (c.id).has_value());
+        EXPECT_NEAR (*bindings.shownValue (c.id), c.readBack, 1.0e-9);
+    }
+
+    EXPECT_DOUBLE_EQ (depth.getValue(), -37.0);
+    EXPECT_TRUE (bandPass.getToggleState());
+    EXPECT_FALSE (lowPass.getToggleState());
+
+    // A parameter of another table is not this one's to show.
+    EXPECT_FALSE (bindings.show (ParameterIds::filterQ, 1.0));
+    EXPECT_FALSE (bindings.shownValue (ParameterIds::filterQ).has_value());
+
+    pumpMessages();
+    EXPECT_EQ (takeQueued (audio), Queued {});
+}

@@ -24,12 +24,8 @@ namespace sectiontest
 
     inline juce::String parameterName (int id)
     {
-        if (id < ParameterIds::numFloat)
-            return floatParameterTable[id].name;
-        if (id < ParameterIds::numFloat + ParameterIds::numInt)
-            return intParameterTable[id - ParameterIds::numFloat].name;
-        if (id < ParameterIds::numFloat + ParameterIds::numInt + ParameterIds::numBool)
-            return boolParameterTable[id - ParameterIds::numFloat - ParameterIds::numInt].name;
+        if (const char* name = ParameterTable::nameOf (id))
+            return name;
         return "id" + juce::String (id);
     }
 

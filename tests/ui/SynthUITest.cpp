@@ -245,6 +245,36 @@ TEST_F (PanelWithPresets, WhatTheUserDoesOnThePanelReachesTheEngine)
     EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
 }
 
+TEST (QuietPanel, SendsNothingAndKeepsTheStripsVoicesUntilAControlIsMoved)
+{
+    // The sound a plug-in plays when its editor opens: a saw on the first strip at a
+    // level its knob, in steps of 0.01, can only show rounded.
+    Audio audio;
+    audio.setWaveshape (0, 2);
+    audio.parameterQueue.push (ParameterChange::forFloat (ParameterIds::oscLevel1, 0.123456f));
+    float left[64] = {}, right[64] = {};
+    float* channels[] = { left, right };
+    audio.processBlock (channels, 2, 64, nullptr);
+    auto* sawVoice = audio.synthesisers[0].getVoice (0);
+
+    sectiontest::TemplateFolder presetFolder;
+    SynthUI panel (audio, presetFolder.folder, ParameterBindings::Start::quiet);
+
+    // Nothing of the engine moved while the panel was built, nor once the message loop ran.
+    EXPECT_EQ (audio.oscWaveshape[0]->target.load(), 2);
+    EXPECT_EQ (audio.synthesisers[0].getVoice (0), sawVoice);
+    uitest::pump (60);
+    EXPECT_EQ (audio.parameterQueue.getNumReady(), 0);
+    audio.processBlock (channels, 2, 64, nullptr);
+    EXPECT_EQ (audio.oscLevel[0]->target.load(), 0.123456f);
+
+    // A control the user moves sends as ever.
+    auto* cutoff = dynamic_cast<juce::Slider*> (panel.getChildComponent (filter)->findChildWithID ("filterCutoff"));
+    ASSERT_NE (cutoff, nullptr);
+    cutoff->setValue (1000, juce::sendNotificationSync);
+    EXPECT_EQ (sectiontest::takeQueued (audio), sectiontest::Queued { "i:filterCutoff=1000" });
+}
+
 //==============================================================================
 namespace
 {

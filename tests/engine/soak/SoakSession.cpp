@@ -1,6 +1,7 @@
 #include "SoakSession.h"
 
 #include "engine/ParameterTable.h"
+#include "support/TemporaryFolder.h"
 #include "OfflineAudioDevice.h"
 
 #include <algorithm>
@@ -74,9 +75,7 @@ SoakSession::SoakSession (unsigned int seed, double audioSecondsToPlay, const ju
       left ((size_t) largestBlock),
       right ((size_t) largestBlock)
 {
-    presetFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getNonexistentChildFile ("kav_soak_presets", {}, false);
-    presetFolder.createDirectory();
+    presetFolder = testrig::makeTemporaryFolder ("kav_soak_presets");
     templatePreset.copyFileTo (presetFolder.getChildFile ("zeroPreset.xml"));
     presets = std::make_unique<PresetStates> (engine, presetFolder);
     engine.reserveEveryWaveshape();   // as a plug-in does, for the host's changes

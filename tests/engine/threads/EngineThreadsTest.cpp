@@ -7,6 +7,7 @@
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
 #include "presets/PresetStates.h"
+#include "support/TemporaryFolder.h"
 #include "OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,7 @@ namespace
     public:
         RunningEngine()
         {
-            presetFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("kav_thread_presets", {}, false);
-            presetFolder.createDirectory();
+            presetFolder = testrig::makeTemporaryFolder ("kav_thread_presets");
             juce::File (KAV_SOURCE_DIR).getChildFile ("resources/resourcesFolder/zeroPreset.xml")
                 .copyFileTo (presetFolder.getChildFile ("zeroPreset.xml"));
             presets = std::make_unique<PresetStates> (audio, presetFolder);

@@ -14,11 +14,12 @@ session files; ardour7-export plays each session into a WAV file. For each forma
   host tempo   at a session tempo of 90 with the plug-in's own BPM at 120, the
                arpeggiator steps at 90 on the session's beats
 
-A check that waits for a change of the plug-in carries a tag, and is reported without
-failing the test until KAV_ARDOUR_REQUIRE lists its tag (blank-separated, or "all"):
-
-  host-tempo        the arpeggiator following the host's tempo and beats
-  lv2-host-values   the LV2 plug-in telling the host its parameters' values
+Every check counts. One line more is a note, no check: the values Ardour 7.3 shows for
+the LV2 plug-in's parameters after the reload. Its controls of an LV2 plug-in's
+parameters (patch properties) hold only what the host itself set; the values the
+plug-in announces (a patch:Set of each after instantiation and after a restore) are
+taken in by its LV2 host, but reach none of its controls, so they show 0 after a session
+is loaded whatever the plug-in does. The VST3 plug-in's values are shown and checked.
 
 Ardour's exporter now and then waits for good or aborts: such an export is tried again
 (ardour_host.py), and the summary says how often. Everything stays in the output
@@ -31,6 +32,7 @@ import argparse
 import array
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -55,8 +57,31 @@ FORMATS = ("LV2", "VST3")
 # glides end in both, so both play the notes on the same values. The master level (read
 # twice a block) and each strip's level (read by its own eight voices only) would take
 # far longer: they stay at their defaults. Float values sit on simple fractions of their
-# ranges, so a VST3 host's normalised value brings them back exactly.
+# ranges (at_fraction), so a VST3 host's normalised value brings them back exactly.
 LEAD_IN = 6 * PPQ
+
+
+def float32(value):
+    return struct.unpack("f", struct.pack("f", value))[0]
+
+
+def at_fraction(low, high, fraction):
+    """The value at that fraction of a parameter's range, where a VST3 host's normalised
+    value and the plug-in's own arithmetic (low + (high - low) * fraction, each step
+    rounded to float) agree on the float nearest to it. For other fractions the plug-in
+    takes the float next to that one (1/16 of 0.01..5 gives 0.32187498 for 0.321875):
+    one step of the last bit, which the session's state then holds and its export plays,
+    but not the value kav_render reads from the same decimal."""
+    value = low + (high - low) * fraction
+    plugin = float32(float32(low) + float32(float32(float32(high) - float32(low)) * float32(fraction)))
+    if plugin != float32(value):
+        raise ValueError(f"the plug-in takes {fraction} of {low}..{high} for {plugin!r}, not {float32(value)!r}")
+    return value
+
+
+def seconds_at(fraction):
+    """A time parameter's value (0.01 to 5 s) at that fraction of its range."""
+    return at_fraction(0.01, 5.0, fraction)
 
 
 def after_lead_in(notes):
@@ -81,14 +106,14 @@ class Sound:
 
 
 MAIN = Sound({"oscWaveshape1": 2, "oscWaveshape2": 1, "oscWaveshape3": 0, "octaveShift2": -1, "detuneAmount3": 12,
-              "aAttack": 0.01 + 4.99 / 64, "aDecay": 0.01 + 4.99 / 32, "aSustain": 0.75, "aRelease": 0.01 + 4.99 / 16,
-              "fAttack": 0.01 + 4.99 / 16, "fSustain": 0.5, "filterDepth": 0.5,
-              "filterType": 0, "filterCutoff": 1268, "filterQ": 0.3 + 19.7 / 8},
+              "aAttack": seconds_at(3 / 128), "aDecay": seconds_at(1 / 32), "aSustain": 0.75, "aRelease": seconds_at(11 / 128),
+              "fAttack": seconds_at(7 / 64), "fSustain": 0.5, "filterDepth": 0.5,
+              "filterType": 0, "filterCutoff": 1268, "filterQ": at_fraction(0.3, 20.0, 1 / 8)},
              after_lead_in([(0, 480, 57, 100), (240, 720, 64, 80), (960, 960, 60, 110), (960, 960, 64, 110),
                             (960, 960, 67, 110), (1440, 240, 72, 127), (2160, 480, 45, 60)]))
 
 SECOND = Sound({"oscEnabled2": 0, "oscEnabled3": 0, "oscWaveshape1": 1, "filterType": 1, "filterCutoff": 400,
-                "aRelease": 0.01 + 4.99 / 8, "detuneAmount1": -30},
+                "aRelease": seconds_at(19 / 128), "detuneAmount1": -30},
                after_lead_in([(120, 600, 69, 90), (1000, 300, 62, 127), (1500, 700, 50, 70)]))
 
 # One held saw through the low-pass: the cutoff's step from 300 Hz to 8 kHz changes the
@@ -154,35 +179,35 @@ def shifted(signal, samples):
     return [c[-samples:] + array.array("f", bytes(-4 * samples)) for c in signal]
 
 
-def onsets(channel, rate, window_seconds=0.002, level=0.01):
-    """Times at which the sound rises through level after at least 20 ms below it."""
-    window = max(1, int(rate * window_seconds))
-    times, quiet, last_loud = [], True, -1.0
-    for start in range(0, len(channel) - window, window):
-        t = start / rate
-        if max(abs(x) for x in channel[start:start + window]) >= level:
-            if quiet:
-                times.append(t)
-            quiet, last_loud = False, t
-        elif t - last_loud > 0.02:
-            quiet = True
-    return times
+# A step's note starts on the step's sample, its first sample above silence one later.
+STEP_SAMPLES_TOLERANCE = 2
+
+
+def step_starts(channel, silence=2000, level=1.0e-6):
+    """The samples on which the sound leaves silence after at least `silence` silent ones."""
+    starts, quiet = [], silence
+    for i, x in enumerate(channel):
+        if abs(x) > level:
+            if quiet >= silence:
+                starts.append(i)
+            quiet = 0
+        else:
+            quiet += 1
+    return starts
 
 
 class Report:
-    def __init__(self, required):
-        self.required = required
-        self.failures, self.waiting = [], []
+    def __init__(self):
+        self.failures = []
 
-    def check(self, case, ok, detail, waits_for=None):
-        if ok:
-            print(f"ok       {case}: {detail}" + (f" (waits for {waits_for}: holds already)" if waits_for else ""))
-        elif waits_for and waits_for not in self.required and "all" not in self.required:
-            print(f"WAITING  {case}: {detail} (waits for {waits_for}; KAV_ARDOUR_REQUIRE={waits_for} makes it count)")
-            self.waiting.append(case)
-        else:
-            print(f"FAIL     {case}: {detail}")
+    def check(self, case, ok, detail):
+        print(f"{'ok      ' if ok else 'FAIL    '} {case}: {detail}")
+        if not ok:
             self.failures.append(case)
+
+    @staticmethod
+    def note(case, detail):
+        print(f"note     {case}: {detail}")
 
 
 # ---------------------------------------------------------------------------------------
@@ -194,7 +219,7 @@ class ArdourTest:
         shutil.rmtree(self.out, ignore_errors=True)
         self.fixtures = os.path.join(self.out, "fixtures")
         os.makedirs(self.fixtures)
-        self.report = Report(os.environ.get("KAV_ARDOUR_REQUIRE", "").split())
+        self.report = Report()
         self.ardour = Ardour(self.out, args.lv2, args.vst3)
         self.defaults = template_defaults(args.template)
         self.ranges_file = os.path.join(self.out, "ranges.txt")
@@ -299,10 +324,12 @@ class ArdourTest:
                 expected = (expected - low) / (high - low)
             if name not in shown or abs(shown[name] - expected) > 1e-6 * max(1.0, abs(expected)):
                 wrong.append(f"{name} {shown.get(name)} for {expected:.6g}")
-        self.report.check(f"{fmt} reload shows the values", not wrong,
-                          f"{len(self.defaults) - len(wrong)} of {len(self.defaults)} parameters show the saved value"
-                          + ("; " + ", ".join(wrong[:5]) + (", ..." if len(wrong) > 5 else "") if wrong else ""),
-                          "lv2-host-values" if fmt == "LV2" else None)
+        detail = (f"{len(self.defaults) - len(wrong)} of {len(self.defaults)} parameters show the saved value"
+                  + ("; " + ", ".join(wrong[:5]) + (", ..." if len(wrong) > 5 else "") if wrong else ""))
+        if fmt == "LV2":   # Ardour 7.3's LV2 property controls show what the host set, only
+            self.report.note(f"{fmt} reload shows the values", detail + " (Ardour's controls, not the plug-in's)")
+        else:
+            self.report.check(f"{fmt} reload shows the values", not wrong, detail)
 
         _, reloaded = self.export(fmt, "main48", "main48-reloaded")
         difference, at = largest_difference(reloaded, self.renders["main-48k"])
@@ -344,21 +371,24 @@ class ArdourTest:
                           f"largest difference from the sum of their own renders {difference:.3g} (at sample {at})")
 
     def check_host_tempo(self, fmt):
-        # At 90 BPM an eighth is a third of a second; the chord starts on a beat, so every
-        # step falls on the session's eighths from there.
+        # At 90 BPM an eighth is 16000 samples; the chord is struck on a beat, so its
+        # first step sounds there and every step on the session's eighths after it, each
+        # note starting from silence (short envelopes, half a step long). The chord is let
+        # go on a step, which no longer sounds.
         rate, exported = self.export(fmt, "tempo")
-        heard = onsets(exported[0], rate)
-        step = 60.0 / SESSION_TEMPO / 2
-        chord_start = TEMPO.notes[0][0] / PPQ * 60 / SESSION_TEMPO
+        heard = step_starts(exported[0])
+        step = rate * 60 // SESSION_TEMPO // 2
+        chord_start = TEMPO.notes[0][0] * rate * 60 // (PPQ * SESSION_TEMPO)
         steps = round(TEMPO.notes[0][1] / PPQ * 2)
-        off_grid = [t for t in heard if abs((t - chord_start) / step - round((t - chord_start) / step)) * step > 0.005]
-        gaps = [b - a for a, b in zip(heard, heard[1:])]
-        ok = len(heard) >= steps - 1 and not off_grid and all(abs(g - step) < 0.005 for g in gaps)
+        expected = [chord_start + k * step for k in range(steps)]
+        # A note's first sample above silence is the one after its step's sample.
+        off = [(t, e) for t, e in zip(heard, expected) if abs(t - e) > STEP_SAMPLES_TOLERANCE]
+        ok = len(heard) == steps and not off
         self.report.check(f"{fmt} arpeggiator on the session's tempo", ok,
-                          f"{len(heard)} steps from {heard[0] if heard else 0:.3f} s, "
-                          f"{(sum(gaps) / len(gaps) if gaps else 0):.4f} s apart, {len(off_grid)} off the session's "
-                          f"eighths ({steps} expected from {chord_start:.3f} s, {step:.4f} s apart)",
-                          "host-tempo")
+                          f"{len(heard)} steps of {steps}, the first at sample {heard[0] if heard else None} "
+                          f"(the chord at {chord_start}), "
+                          + (f"{len(off)} off the session's eighths, first at {off[0][0]} for {off[0][1]}" if off
+                             else f"each within {STEP_SAMPLES_TOLERANCE} samples of an eighth ({step} samples apart)"))
 
     def run(self):
         started = time.monotonic()
@@ -378,8 +408,6 @@ class ArdourTest:
         print(f"ardour7-export ran {self.ardour.exports} times: {self.ardour.export_hangs} hung and were killed, "
               f"{self.ardour.export_crashes} ended by a signal")
         print(f"wall time {time.monotonic() - started:.1f} s; everything is in {self.out}")
-        if self.report.waiting:
-            print(f"waiting for changes of the plug-in: {', '.join(self.report.waiting)}")
         if self.report.failures:
             print(f"FAILED: {', '.join(self.report.failures)}")
             return 1

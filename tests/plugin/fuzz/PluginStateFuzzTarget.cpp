@@ -75,7 +75,7 @@ namespace
 
     void applyAndPlay (const juce::MemoryBlock& state)
     {
-        const auto values = PluginState::read (state.getData(), (int) state.getSize());
+        const auto values = PluginState::read (state.getData(), (int) state.getSize()).values;
         Audio audio;
         PresetReader::apply (audio, values, PresetReader::Onset::immediate);
 
