@@ -5,13 +5,6 @@ BPF::BPF (ParameterSet& parameters)
 {
 }
 
-void BPF::setCutoff (float cutoff)
-{
-    const auto& t = computeSharedTerms (cutoff);
-    const float b0 = t.k / t.q * t.norm;
-    setCoeffs (b0, 0.0f, -b0, t.a1, t.a2);
-}
-
 void BPF::feedForward (TermRun& run, int count) const
 {
     for (int i = 0; i < count; ++i)

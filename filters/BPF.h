@@ -9,8 +9,6 @@ class BPF : public BiQuadFilter
 public:
     explicit BPF (ParameterSet& parameters);
 
-    void setCutoff (float cutoff) override;
-
 protected:
     void feedForward (TermRun& run, int count) const override;
 };

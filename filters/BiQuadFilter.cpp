@@ -43,14 +43,23 @@ float BiQuadFilter::getSampleRate()
     return parameters.deviceSampleRate->currentValue();
 }
 
-void BiQuadFilter::setCoeffs (float b0, float b1, float b2, float a1, float a2)
+void BiQuadFilter::setCutoff (float cutoff)
 {
-    coefficients = { b0, b1, b2, a1, a2 };
+    useTerms (computeSharedTerms (cutoff));
+}
+
+void BiQuadFilter::useTerms (const SharedTerms& t)
+{
+    // A stretch of one sample, so the type states its coefficients once.
+    TermRun run;
+    run.k[0] = t.k; run.q[0] = t.q; run.norm[0] = t.norm; run.a1[0] = t.a1; run.a2[0] = t.a2;
+    feedForward (run, 1);
+    coefficients = { run.b0[0], run.b1[0], run.b2[0], run.a1[0], run.a2[0] };
 }
 
 void BiQuadFilter::clearFilter()
 {
-    x1 = x2 = y1 = y2 = 0.0f;
+    history = {};
 }
 
 const BiQuadFilter::SharedTerms& BiQuadFilter::computeSharedTerms (float cutoff)
@@ -87,15 +96,13 @@ float BiQuadFilter::tangentArgument (float cutoff, double sampleRate)
 
 void BiQuadFilter::computeTerms (float cutoff, float q, double sampleRate, SharedTerms& terms)
 {
+    // A stretch of one sample, so the terms' arithmetic is written once.
+    TermRun run;
     const float argument = tangentArgument (cutoff, sampleRate);
-    float k;
-    BlockTangent::compute (&argument, &k, 1);
-    const float kSquared = k * k;
-    const float norm = 1.0f / (k / q + 1.0f + kSquared);
-
-    const float a1 = 2.0f * (kSquared - 1.0f) * norm;
-    const float a2 = (1.0f - k / q + kSquared) * norm;
-    terms = { k, q, norm, a1, a2 };
+    BlockTangent::compute (&argument, run.k, 1);
+    run.q[0] = q;
+    finishTerms (run, 1);
+    terms = { run.k[0], run.q[0], run.norm[0], run.a1[0], run.a2[0] };
 }
 
 float BiQuadFilter::limitResonance (float q)
@@ -139,10 +146,7 @@ void BiQuadFilter::filterSweep (const float* cutoffs, const float* resonanceRead
     // setCutoff() would reuse its remembered terms for every sample; so does this.
     if (repeatsRemembered (cutoffs, run.q, sampleRates, count))
     {
-        const auto& t = remembered.terms;
-        run.k[0] = t.k; run.q[0] = t.q; run.norm[0] = t.norm; run.a1[0] = t.a1; run.a2[0] = t.a2;
-        feedForward (run, 1);
-        coefficients = { run.b0[0], run.b1[0], run.b2[0], run.a1[0], run.a2[0] };
+        useTerms (remembered.terms);
         filterSteady (samples, count);
         return;
     }
@@ -202,7 +206,8 @@ void BiQuadFilter::tangentArguments (const float* cutoffs, const double* sampleR
 
 void BiQuadFilter::finishTerms (TermRun& run, int count)
 {
-    // computeTerms() for a stretch, operation for operation.
+    // After the tangents, the terms of each sample: K^2, the normaliser and the two
+    // feedback coefficients.
     for (int i = 0; i < count; ++i)
     {
         const float k = run.k[i], q = run.q[i];
@@ -216,42 +221,25 @@ void BiQuadFilter::finishTerms (TermRun& run, int count)
 
 void BiQuadFilter::runRecurrence (const TermRun& run, float* samples, int count)
 {
-    // outputFiltered() with each sample's own coefficients.
-    float px1 = x1, px2 = x2, py1 = y1, py2 = y2;
+    // outputFiltered() with each sample's own coefficients, the history in a local so
+    // it need not go through memory.
+    History h = history;
 
     for (int i = 0; i < count; ++i)
-    {
-        const float input = samples[i];
-        const float feedForwardSum = run.b0[i] * input + run.b1[i] * px1 + run.b2[i] * px2;
-        const float feedBackSum = run.a1[i] * py1 + run.a2[i] * py2;
-        const float output = feedForwardSum - feedBackSum;
+        samples[i] = step ({ run.b0[i], run.b1[i], run.b2[i], run.a1[i], run.a2[i] }, samples[i], h);
 
-        px2 = px1;
-        px1 = input;
-        py2 = py1;
-        py1 = output;
-        samples[i] = output;
-    }
-
-    x1 = px1; x2 = px2; y1 = py1; y2 = py2;
+    history = h;
 }
 
 void BiQuadFilter::filterSteady (float* samples, int count)
 {
-    // outputFiltered() with the history in locals, so it need not go through memory.
+    // outputFiltered() with the coefficients and the history in locals, so they need not
+    // go through memory.
     const auto c = coefficients;
-    float px1 = x1, px2 = x2, py1 = y1, py2 = y2;
+    History h = history;
 
     for (int i = 0; i < count; ++i)
-    {
-        const float input = samples[i];
-        const float output = (c.b0 * input + c.b1 * px1 + c.b2 * px2) - (c.a1 * py1 + c.a2 * py2);
-        px2 = px1;
-        px1 = input;
-        py2 = py1;
-        py1 = output;
-        samples[i] = output;
-    }
+        samples[i] = step (c, samples[i], h);
 
-    x1 = px1; x2 = px2; y1 = py1; y2 = py2;
+    history = h;
 }

@@ -3,8 +3,8 @@
 class ParameterSet;
 
 /** One second-order section, direct form I, in single precision. The voice runs one
-    of these per sample; LPF, HPF and BPF differ only in how they turn a cutoff into
-    coefficients.
+    of these per sample; LPF, HPF and BPF differ only in their feed-forward
+    coefficients (feedForward()).
 
     The section is evaluated here rather than by stk::BiQuad::tick, which works in
     double precision: the instrument's sound is defined by the float arithmetic below.
@@ -23,8 +23,9 @@ public:
     explicit BiQuadFilter (ParameterSet& parameters);
     virtual ~BiQuadFilter() = default;
 
-    /** Computes and stores the coefficients for a cutoff in Hz. */
-    virtual void setCutoff (float cutoff) = 0;
+    /** Computes and stores the coefficients for a cutoff in Hz. The history stays, so
+        they may change on every sample without the click a cleared history would make. */
+    void setCutoff (float cutoff);
 
     /** One smoothing read of filterQ: every call moves the resonance one step. */
     float getQ();
@@ -32,24 +33,8 @@ public:
     /** The running device's rate in Hz. */
     float getSampleRate();
 
-    /** Replaces the coefficients and keeps the history, so they may change on every
-        sample without the click a cleared history would make. */
-    void setCoeffs (float b0, float b1, float b2, float a1, float a2);
-
-    /** Filters one sample. Defined here so the voice's per-sample loop can inline it. */
-    float outputFiltered (float input)
-    {
-        const auto& c = coefficients;
-        const float feedForward = c.b0 * input + c.b1 * x1 + c.b2 * x2;
-        const float feedBack = c.a1 * y1 + c.a2 * y2;
-        const float output = feedForward - feedBack;
-
-        x2 = x1;
-        x1 = input;
-        y2 = y1;
-        y1 = output;
-        return output;
-    }
+    /** Filters one sample. */
+    float outputFiltered (float input) { return step (coefficients, input, history); }
 
     /** The longest stretch filterSweep() and filterSteady() take at once. */
     static constexpr int maxRun = 64;
@@ -81,10 +66,6 @@ protected:
         float k, q, norm, a1, a2;
     };
 
-    /** Takes one resonance read and builds the shared terms for a cutoff. The result
-        stays valid until the next call. */
-    const SharedTerms& computeSharedTerms (float cutoff);
-
     /** The shared terms of each sample of a stretch, with the feed-forward coefficients
         each response type derives from them. */
     struct TermRun
@@ -93,11 +74,41 @@ protected:
         float b0[maxRun], b1[maxRun], b2[maxRun];
     };
 
-    /** Fills b0, b1 and b2 of the first `count` samples from their shared terms, with
-        exactly the arithmetic of the type's setCutoff(). */
+    /** Fills b0, b1 and b2 of the first `count` samples from their shared terms: the
+        type's own coefficients, for one sample (setCutoff()) or a stretch. */
     virtual void feedForward (TermRun& run, int count) const = 0;
 
 private:
+    /** The inputs and outputs before the next sample, newest first. */
+    struct History
+    {
+        float x1 = 0.0f, x2 = 0.0f;
+        float y1 = 0.0f, y2 = 0.0f;
+    };
+
+    /** One sample of the section: its output, with the history moved on by it. Every
+        way of filtering goes through this, so all of them share its arithmetic. */
+    static float step (const Coefficients& c, float input, History& h)
+    {
+        const float feedForward = c.b0 * input + c.b1 * h.x1 + c.b2 * h.x2;
+        const float feedBack = c.a1 * h.y1 + c.a2 * h.y2;
+        const float output = feedForward - feedBack;
+
+        h.x2 = h.x1;
+        h.x1 = input;
+        h.y2 = h.y1;
+        h.y1 = output;
+        return output;
+    }
+
+    /** Takes one resonance read and builds the shared terms for a cutoff. The result
+        stays valid until the next call. */
+    const SharedTerms& computeSharedTerms (float cutoff);
+
+    /** Puts in force the coefficients of one sample's terms: the feedback ones as they
+        are, the feed-forward ones as the type derives them. */
+    void useTerms (const SharedTerms& terms);
+
     static float limitResonance (float q);
     static double limitCutoff (float cutoff, double sampleRate);
     static float tangentArgument (float cutoff, double sampleRate);
@@ -122,7 +133,6 @@ private:
 
     Coefficients coefficients;
     RememberedTerms remembered;
-    float x1 = 0.0f, x2 = 0.0f; // input history, newest first
-    float y1 = 0.0f, y2 = 0.0f; // output history, newest first
+    History history;
     ParameterSet& parameters;
 };

@@ -5,12 +5,6 @@ HPF::HPF (ParameterSet& parameters)
 {
 }
 
-void HPF::setCutoff (float cutoff)
-{
-    const auto& t = computeSharedTerms (cutoff);
-    setCoeffs (t.norm, -2.0f * t.norm, t.norm, t.a1, t.a2);
-}
-
 void HPF::feedForward (TermRun& run, int count) const
 {
     for (int i = 0; i < count; ++i)

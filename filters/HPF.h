@@ -9,8 +9,6 @@ class HPF : public BiQuadFilter
 public:
     explicit HPF (ParameterSet& parameters);
 
-    void setCutoff (float cutoff) override;
-
 protected:
     void feedForward (TermRun& run, int count) const override;
 };

@@ -5,13 +5,6 @@ LPF::LPF (ParameterSet& parameters)
 {
 }
 
-void LPF::setCutoff (float cutoff)
-{
-    const auto& t = computeSharedTerms (cutoff);
-    const float b0 = t.k * t.k * t.norm;
-    setCoeffs (b0, 2.0f * b0, b0, t.a1, t.a2);
-}
-
 void LPF::feedForward (TermRun& run, int count) const
 {
     for (int i = 0; i < count; ++i)

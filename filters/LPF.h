@@ -9,8 +9,6 @@ class LPF : public BiQuadFilter
 public:
     explicit LPF (ParameterSet& parameters);
 
-    void setCutoff (float cutoff) override;
-
 protected:
     void feedForward (TermRun& run, int count) const override;
 };

@@ -1,10 +1,10 @@
 #include "SynthPluginProcessor.h"
 
-#include "OfflineAudioDevice.h"
 #include "PluginFolders.h"
 #include "PluginState.h"
 #include "SynthPluginEditor.h"
 #include "engine/ParameterTable.h"
+#include "headless/OfflineAudioDevice.h"
 #include "presets/PresetReader.h"
 #include "presets/PresetStates.h"
 

@@ -49,6 +49,7 @@ public:
 
 private:
     static juce::Result writeLocked (const juce::ValueTree& preset, const juce::File& target);
+    static juce::String temporaryNameFor (const juce::File& target, juce::uint32 number);
     static std::unique_ptr<juce::XmlElement> toXml (const juce::ValueTree& tree);
     static juce::XmlElement::TextFormat fileFormat();
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OfflineRenderer.h"
+#include "headless/OfflineRenderer.h"
 
 /** The fixed loads the engine is measured and checked under, at 44100 Hz in blocks of
     512 samples. Each sets the engine up, then feeds its notes block by block; a second

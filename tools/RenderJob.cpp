@@ -1,9 +1,9 @@
 #include "RenderJob.h"
 
 #include "MidiTimeline.h"
-#include "OfflineRenderer.h"
 #include "OutputTarget.h"
 #include "WavOutputFile.h"
+#include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "presets/PresetStates.h"
 

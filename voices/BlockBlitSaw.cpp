@@ -1,8 +1,5 @@
 #include "BlockBlitSaw.h"
 
-#include "BlockSine.h"
-#include "StretchTicking.h"
-
 #include <cmath>
 #include <limits>
 
@@ -19,45 +16,10 @@ void BlockBlitSaw::setFrequency (double frequency, double sampleRate)
     updateHarmonics();
 }
 
-void BlockBlitSaw::tickStretch (double* samples, int count)
+// The leaky integrator, in tick()'s order of operations. Where the sine is too small
+// to divide by, tick() takes a_ and the phase itself plays no part.
+void BlockBlitSaw::integrate (const double*, const double* sines, const double* multipleSines, double* samples, int count)
 {
-    StretchTicking::inStretches<maxStretch> (samples, count, [this] (double* s, int n) { tickShortStretch (s, n); });
-}
-
-void BlockBlitSaw::tickStretch (float* samples, int count)
-{
-    StretchTicking::asFloats<maxStretch> (samples, count, [this] (double* s, int n) { tickShortStretch (s, n); });
-}
-
-// Out of line and returning at once on no samples: otherwise GCC 12 takes the sine
-// arrays for possibly unwritten where BlockSine reads them. A call per stretch costs
-// nothing.
-__attribute__ ((noinline)) void BlockBlitSaw::tickShortStretch (double* samples, int count)
-{
-    if (count <= 0)
-        return;
-
-    // Each sample's phase is the one before tick()'s step, and the step wraps exactly
-    // as there: the phase is a running sum, so it must be summed the same way.
-    // The arrays take the sines' arguments, then the sines in their place.
-    double sines[maxStretch], multipleSines[maxStretch];
-
-    for (int i = 0; i < count; ++i)
-    {
-        sines[i] = phase_;
-        multipleSines[i] = m_ * phase_;
-        phase_ += rate_;
-
-        if (phase_ >= stk::PI)
-            phase_ -= stk::PI;
-    }
-
-    // tick() leaves out the second sine where the first is too small to divide by; it
-    // has no effect there, so the whole stretch is worked out alike.
-    BlockSine::compute (sines, sines, count);
-    BlockSine::compute (multipleSines, multipleSines, count);
-
-    // The leaky integrator, in tick()'s order of operations.
     double state = state_;
 
     for (int i = 0; i < count; ++i)

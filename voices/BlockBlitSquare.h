@@ -1,9 +1,11 @@
 #pragma once
 
+#include "BlockBlit.h"
+
 #include <stk/BlitSquare.h>
 
 /** STK's band-limited square wave that can also render a stretch of samples in one
-    call, with the stretch's sines worked out together by BlockSine.
+    call (BlockBlit), with the stretch's sines worked out together by BlockSine.
 
     Harmonics and reset stay STK's own; the frequency can also be set at a rate of
     the caller's, with STK's arithmetic. A stretch gives exactly the samples
@@ -12,11 +14,10 @@
     run in the same order and precision.
 
     Audio thread; allocates nothing. */
-class BlockBlitSquare : public stk::BlitSquare
+class BlockBlitSquare : public BlockBlit<stk::BlitSquare, BlockBlitSquare>
 {
 public:
-    using stk::BlitSquare::BlitSquare;
-    using stk::BlitSquare::tick;
+    using BlockBlit::BlockBlit;
 
     /** STK's setFrequency() at a rate of this generator's own rather than STK's
         process-wide one: the same state, bit for bit, as stk::BlitSquare::setFrequency
@@ -24,14 +25,13 @@ public:
     void setFrequency (double frequency, double sampleRate);
     using stk::BlitSquare::setFrequency;
 
-    /** The samples the next `count` calls of tick() would return. */
-    void tickStretch (double* samples, int count);
-
-    /** The same, each sample rounded to float as a voice takes it. */
-    void tickStretch (float* samples, int count);
-
 private:
-    static constexpr int maxStretch = 64;
+    friend BlockBlit;
 
-    void tickShortStretch (double* samples, int count);
+    /** tick() wraps the phase at two pi. */
+    static double phasePeriod() { return stk::TWO_PI; }
+
+    /** tick()'s integrator and then its DC blocker over a stretch whose sines are
+        worked out. */
+    void integrate (const double* phases, const double* sines, const double* multipleSines, double* samples, int count);
 };

@@ -1,6 +1,6 @@
 #include "NoiseVoice.h"
 
-#include "engine/NoiseSound.h"
+#include "NoiseSound.h"
 
 NoiseVoice::NoiseVoice (ParameterSet& parameters, int oscillator)
     : BaseOscillator (parameters, oscillator),

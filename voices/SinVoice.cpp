@@ -1,6 +1,6 @@
 #include "SinVoice.h"
 
-#include "engine/SinSound.h"
+#include "SinSound.h"
 
 SinVoice::SinVoice (ParameterSet& parameters, int oscillator)
     : BaseOscillator (parameters, oscillator)

@@ -1,22 +1,9 @@
 #pragma once
 
-#include "BaseOscillator.h"
-
+#include "BandLimitedVoice.h"
 #include "BlockBlitSquare.h"
+#include "SquareSound.h"
 
 /** STK's band-limited square wave, centred on 0, with as many harmonics as fit below
     half the rate at the current frequency; a new frequency keeps the phase running. */
-class SquareVoice : public BaseOscillator
-{
-public:
-    SquareVoice (ParameterSet& parameters, int oscillator);
-
-    bool canPlaySound (juce::SynthesiserSound* sound) override;
-    float renderWaveshape() override;
-    void setSTKFreq (float frequency) override;
-    void resetSTKGen() override;
-    void renderWaveshapes (float* samples, int count) override;
-
-private:
-    BlockBlitSquare generator;
-};
+using SquareVoice = BandLimitedVoice<BlockBlitSquare, SquareSound>;

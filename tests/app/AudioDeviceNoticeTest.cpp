@@ -1,5 +1,5 @@
 #include "app/AudioDeviceNotice.h"
-#include "OfflineAudioDevice.h"
+#include "headless/OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 

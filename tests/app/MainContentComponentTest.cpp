@@ -43,6 +43,25 @@ namespace
         return sound.getMagnitude (0, sound.getNumSamples()) < 1.0e-4f;
     }
 
+    /** Closes every modal window that opens while it lives, and counts them: one
+        opened where none should be would otherwise hold the test in its modal loop. */
+    struct ModalWatchdog : juce::Timer
+    {
+        ModalWatchdog() { startTimer (50); }
+        ~ModalWatchdog() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            {
+                ++opened;
+                modal->exitModalState (0);
+            }
+        }
+
+        int opened = 0;
+    };
+
     /** Shows the content in a window of its own and gives it the keyboard focus. */
     bool showWithFocus (juce::Component& component)
     {
@@ -134,13 +153,34 @@ TEST_F (ContentFixture, AudioPrefrencesOpensAModalAudioSettingsDialogThatEscapeC
 
 TEST_F (ContentFixture, OtherMenuItemsDoNothing)
 {
+    // What a handler answering the wrong item could do: ask to quit, open the settings
+    // dialog, stop the notes, change the sound.
     int quits = 0;
     content.onQuitRequest = [&] { ++quits; };
-    content.menuItemSelected (4, 0);
-    content.menuItemSelected (1, 1);
-    content.menuItemSelected (MainContentComponent::quitItemId, 1);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
-    EXPECT_EQ (quits, 0);
+    ModalWatchdog dialogs;
+
+    ASSERT_TRUE (content.keyPressed (juce::KeyPress ('h')));
+    ASSERT_FALSE (isSilent (render (audio, 0.2)));
+    const auto soundBefore = audio.storedValues();
+
+    struct Item { int id, menu; };
+    for (const auto [id, menu] : { Item { 4, 0 }, Item { 0, 0 }, Item { -1, 0 },
+                                   Item { MainContentComponent::audioPreferencesItemId, 1 },
+                                   Item { MainContentComponent::allNotesOffItemId, 1 },
+                                   Item { MainContentComponent::quitItemId, 1 } })
+    {
+        SCOPED_TRACE ("item " + juce::String (id) + " of menu " + juce::String (menu));
+        content.menuItemSelected (id, menu);
+
+        EXPECT_EQ (dialogs.opened, 0);
+        EXPECT_EQ (quits, 0);
+        render (audio, 0.2);                    // the default release is 0.1 s
+        EXPECT_FALSE (isSilent (render (audio, 0.1))) << "the held key was stopped";
+        const auto sound = audio.storedValues();
+        EXPECT_TRUE (sound.floats == soundBefore.floats && sound.ints == soundBefore.ints && sound.bools == soundBefore.bools);
+    }
+
+    content.releaseComputerKeyboard();
 }
 
 TEST_F (ContentFixture, FileQuitAndCtrlQAskTheWindowToEndTheProgram)

@@ -1,7 +1,7 @@
-#include "OfflineAudioDevice.h"
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
-#include "engine/SawSound.h"
+#include "headless/OfflineAudioDevice.h"
+#include "voices/SawSound.h"
 #include "voices/SawVoice.h"
 #include "voices/SinVoice.h"
 

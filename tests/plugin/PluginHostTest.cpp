@@ -7,8 +7,8 @@
 // KAV_PLUGIN_VST3 (the .vst3 bundle), KAV_RENDER, KAV_GOLDEN (tools/golden).
 
 #include "MidiTimeline.h"
-#include "OfflineRenderer.h"
 #include "engine/ParameterTable.h"
+#include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
@@ -541,11 +541,37 @@ TEST_P (PluginHostTest, EditorOpensAndClosesWhileAudioRuns)
     plugin->releaseResources();
     EXPECT_FALSE (badSample);
     EXPECT_GT (blocks.load(), 10);
+}
 
-    // The panel's presets: in the user's data folder, made from the bundle's template.
-    const auto presets = juce::File (environment ("XDG_DATA_HOME")).getChildFile ("KAV_Radudireri/presets");
-    EXPECT_TRUE (presets.getChildFile ("zeroPreset.xml").existsAsFile()) << presets.getFullPathName();
-    EXPECT_TRUE (presets.getChildFile ("preset16.xml").existsAsFile());
+TEST_P (PluginHostTest, ThePanelsPresetsAreMadeInTheUsersDataFolderFromTheBundlesTemplate)
+{
+    // A user's first session: no preset folder yet. The bundle carries the template.
+    testrig::TemporaryFolder dataHome;
+    const auto previousDataHome = environment ("XDG_DATA_HOME");
+    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    const auto bundleTemplate = (isVst3() ? juce::File (environment ("KAV_PLUGIN_VST3")).getChildFile ("Contents")
+                                          : juce::File (environment ("KAV_PLUGIN_LV2_DIR")).getChildFile ("KAV_Radudireri.lv2"))
+                                    .getChildFile ("Resources/zeroPreset.xml");
+    ASSERT_TRUE (bundleTemplate.existsAsFile()) << bundleTemplate.getFullPathName();
+
+    {
+        auto plugin = load (48000.0, 256);
+        ASSERT_NE (plugin, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        editor.reset();
+    }
+
+    previousDataHome.isEmpty() ? unsetenv ("XDG_DATA_HOME") : setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
+
+    const auto presets = dataHome.folder.getChildFile ("KAV_Radudireri/presets");
+    const auto madeTemplate = presets.getChildFile ("zeroPreset.xml");
+    ASSERT_TRUE (madeTemplate.existsAsFile()) << presets.getFullPathName();
+    EXPECT_EQ (madeTemplate.loadFileAsString(), bundleTemplate.loadFileAsString());
+
+    for (int i = 1; i <= 16; ++i)
+        EXPECT_TRUE (presets.getChildFile ("preset" + juce::String (i) + ".xml").existsAsFile()) << i;
 }
 
 namespace

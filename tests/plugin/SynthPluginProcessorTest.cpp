@@ -4,17 +4,17 @@
 // thread (AudioThreadAudit replaces the allocation and lock functions in this binary).
 
 #include "HostParameters.h"
-#include "OfflineRenderer.h"
 #include "PluginFolders.h"
 #include "PluginState.h"
 #include "SynthPluginEditor.h"
 #include "SynthPluginProcessor.h"
 #include "engine/ParameterTable.h"
-#include "engine/SquareSound.h"
+#include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
 #include "support/TemporaryFolder.h"
+#include "voices/SquareSound.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -518,15 +519,41 @@ TEST (PluginParameters, AHostChangeReachesTheEngineInOrderAndTheEditorsCount)
 
     EXPECT_EQ (engine.filterCutoff->target.load(), 3000);
     EXPECT_EQ (processor.getHostParameters().hostEditCount (HostParameters::slotOf (ParameterIds::filterCutoff)), editsBefore + 1);
+}
 
-    // Held to the range the engine keeps, like any message.
-    auto& depth = hostParameter (processor, "filterDepth");
-    depth.setValueNotifyingHost (1.0f);
-    auto& enabled = hostParameter (processor, "oscEnabled2");
-    enabled.setValueNotifyingHost (0.0f);
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (engine.filterDepth->target.load(), 1.0f);
-    EXPECT_FALSE (engine.oscEnabled[1]->currentValue());
+TEST (PluginParameters, AHostValueOutsideTheRangeIsHeldToIt)
+{
+    // A host may send a normalised value past 0 or 1 (automation drawn past its lane, a
+    // wrapper's rounding). The engine plays the bound, and the value the session saves
+    // is the bound too, not one that no control can show.
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    struct Case { int id; float normalised; float held; };
+    const Case cases[] {
+        { ParameterIds::filterDepth,  1.5f,      1.0f },     // a float, past either end
+        { ParameterIds::filterDepth,  -0.5f,     -1.0f },
+        { ParameterIds::aAttack,      infinity,  5.0f },
+        { ParameterIds::filterCutoff, -2.0f,     20.0f },    // a whole number
+        { ParameterIds::octaveShift1, -infinity, -3.0f },
+        { ParameterIds::filterType,   1.25f,     2.0f },     // a choice
+        { ParameterIds::oscEnabled1 + 1, -0.5f, 0.0f },  // a switch
+        { ParameterIds::oscEnabled1 + 1, 1.5f,  1.0f },
+    };
+
+    SynthPluginProcessor processor;
+    processor.prepareToPlay (rate, 32);
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+
+    for (const auto& c : cases)
+    {
+        const int slot = HostParameters::slotOf (c.id);
+        SCOPED_TRACE (juce::String (HostParameters::nameOf (slot)) + " at " + juce::String (c.normalised));
+        processor.getHostParameters().parameter (slot).setValueNotifyingHost (c.normalised);
+        processor.processBlock (buffer, midi);
+
+        EXPECT_EQ (HostParameters::engineTarget (processor.getEngine(), slot), c.held);
+        EXPECT_EQ (processor.soundValue (slot), c.held);
+    }
 }
 
 TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
@@ -534,7 +561,9 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
     // A chord held on the first strip, a saw; the host chooses the square in the block
     // that starts at sample 24576. From that block on the plug-in must sound exactly as the
     // engine whose voices were replaced right before it, in blocks the size of a sound
-    // card's and of an export's alike, with no message thread turning.
+    // card's and of an export's alike, with no message thread turning. Until that block
+    // the saw stays installed: not the host's thread setting the value, nor the message
+    // thread's timer turning after it, may swap voices the audio thread is playing.
     const auto preset = arpeggioPresetText ({ { "arpeggiatorState=\"1\"", "arpeggiatorState=\"0\"" } });
     constexpr int changeAt = 24576, length = 49152;
 
@@ -545,6 +574,10 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
         setState (processor, preset);
         processor.prepareToPlay (rate, blockSize);
         auto& waveshape = hostParameter (processor, "oscWaveshape1");
+        const auto soundsSquare = [&processor]
+        {
+            return dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[0].getSound (0).get()) != nullptr;
+        };
 
         OfflineRenderer expected (rate, blockSize);
         const auto utf8 = preset.toStdString();
@@ -552,7 +585,6 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
                              PresetReader::Onset::immediate);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
-        bool installedInItsBlock = false;
 
         for (int start = 0; start < length; start += blockSize)
         {
@@ -560,6 +592,8 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
             if (start == changeAt)
             {
                 waveshape.setValueNotifyingHost (waveshape.convertTo0to1 (1.0f));
+                processor.syncWithPanel();   // the timer's turn
+                EXPECT_FALSE (soundsSquare()) << "installed before its block, off the audio thread";
                 expected.getEngine().setWaveshape (0, 1);
             }
 
@@ -570,11 +604,8 @@ TEST (PluginParameters, AHostWaveshapeSoundsFromTheBlockItArrivesIn)
             for (int i = 0; i < blockSize; ++i)
                 ASSERT_EQ (buffer.getSample (0, i), reference.getSample (0, i)) << "sample " << start + i;
 
-            if (start == changeAt)
-                installedInItsBlock = dynamic_cast<SquareSound*> (processor.getEngine().synthesisers[0].getSound (0).get()) != nullptr;
+            ASSERT_EQ (soundsSquare(), start >= changeAt) << "after the block at sample " << start;
         }
-
-        EXPECT_TRUE (installedInItsBlock);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OfflineRenderer.h"
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
+#include "headless/OfflineRenderer.h"
 #include "support/FrequencyMeasure.h"
 
 #include <stk/Stk.h>

@@ -3,8 +3,8 @@
 # byte, with the checksums recorded when the renders were last listened to and
 # accepted. A change to the engine that alters any output sample fails here; if the
 # change is meant to alter the sound, render, listen and record the new checksums:
-#   tools/golden/render-golden.sh build/tools/kav_render /tmp/golden
-#   (cd /tmp/golden && sha256sum *.wav) > tests/tools/golden-renders.sha256
+#   tools/golden/render-golden.sh build/tools/kav_render "${TMPDIR:-/tmp}/golden"
+#   (cd "${TMPDIR:-/tmp}/golden" && sha256sum *.wav) > tests/tools/golden-renders.sha256
 # The checksums hold only with the C library they were recorded with: with another,
 # sound_library_check (the second argument) says why, and this exits 77 (skipped).
 set -euo pipefail

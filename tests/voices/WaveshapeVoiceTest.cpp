@@ -1,11 +1,11 @@
 #include "support/SynthTestRig.h"
-#include "engine/NoiseSound.h"
-#include "engine/SawSound.h"
-#include "engine/SinSound.h"
-#include "engine/SquareSound.h"
+#include "voices/NoiseSound.h"
 #include "voices/NoiseVoice.h"
+#include "voices/SawSound.h"
 #include "voices/SawVoice.h"
+#include "voices/SinSound.h"
 #include "voices/SinVoice.h"
+#include "voices/SquareSound.h"
 #include "voices/SquareVoice.h"
 
 #include <gtest/gtest.h>

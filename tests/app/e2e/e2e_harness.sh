@@ -17,7 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../wait_until.sh"
 
 copy_stage()
 {
-    work=$(mktemp -d /tmp/kav_e2e.XXXXXX)
+    work=$(mktemp -d "${TMPDIR:-/tmp}/kav_e2e.XXXXXX")
     cp -r "$KAV_STAGE" "$work/stage"
     rm -f "$work"/stage/resourcesFolder/preset*.xml
     mkdir -p "$KAV_ARTIFACTS"
@@ -54,8 +54,9 @@ window_position()
 # A second dummy JACK server, for a program started before any server ran. Its name is
 # one of a small pool of its own (JACK keeps a machine-wide table of at most eight
 # names), held by a lock while this suite uses it, since the program is given the name
-# before the server exists. Sets late_jack_name; the server starts with
-# start_late_jack_server and stops with the suite.
+# before the server exists. The lock lies beside JACK's table in /dev/shm, not in
+# $TMPDIR: suites with temporary folders of their own share that one table. Sets
+# late_jack_name; the server starts with start_late_jack_server and stops with the suite.
 late_jack_name=""
 late_jack_pid=""
 
@@ -63,7 +64,7 @@ reserve_late_jack_name()
 {
     local n
     for n in 1 2; do
-        exec {late_jack_lock}>"/tmp/kav_late_jack_$n.lock"
+        exec {late_jack_lock}>"/dev/shm/kav_late_jack_$n.lock"
         if flock -n "$late_jack_lock" && ! jack_lsp -s "kav_late_$n" >/dev/null 2>&1; then
             late_jack_name="kav_late_$n"
             return 0

@@ -3,7 +3,7 @@
 // functions in this test binary only and counts the calls made while it is entered.
 
 #include "EngineWorkload.h"
-#include "OfflineRenderer.h"
+#include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "engine/ParameterTable.h"
 #include "support/AudioThreadAudit.h"

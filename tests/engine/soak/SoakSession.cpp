@@ -1,8 +1,8 @@
 #include "SoakSession.h"
 
 #include "engine/ParameterTable.h"
+#include "headless/OfflineAudioDevice.h"
 #include "support/TemporaryFolder.h"
-#include "OfflineAudioDevice.h"
 
 #include <algorithm>
 #include <chrono>

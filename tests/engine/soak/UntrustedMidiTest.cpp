@@ -7,7 +7,7 @@
 #include "engine/Audio.h"
 #include "devices/MidiByteParser.h"
 #include "engine/ParameterTable.h"
-#include "OfflineAudioDevice.h"
+#include "headless/OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>   // the framework's MIDI device input cuts bytes with it

@@ -7,8 +7,8 @@
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
 #include "presets/PresetStates.h"
+#include "headless/OfflineAudioDevice.h"
 #include "support/TemporaryFolder.h"
-#include "OfflineAudioDevice.h"
 
 #include <gtest/gtest.h>
 

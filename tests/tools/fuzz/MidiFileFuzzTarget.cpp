@@ -5,7 +5,7 @@
 // is a fault; scripts/fuzz.sh builds and runs it.
 
 #include "MidiTimeline.h"
-#include "OfflineRenderer.h"
+#include "headless/OfflineRenderer.h"
 
 #include <juce_events/juce_events.h>
 

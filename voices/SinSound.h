@@ -1,0 +1,8 @@
+#pragma once
+
+#include "WaveshapeSound.h"
+
+/** Tags an oscillator strip's synthesiser as playing the sin waveshape. */
+class SinSound : public WaveshapeSound
+{
+};
