@@ -34,7 +34,7 @@ void KAV_RadudireriApplication::initialise (const juce::String&)
     }
 
     const double wantedScale = option.scale.value_or (WindowScale::desktopScale (X11Desktop::settings()));
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), audio, wantedScale);
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), audio, devices, wantedScale);
 }
 
 void KAV_RadudireriApplication::shutdown()
@@ -42,7 +42,7 @@ void KAV_RadudireriApplication::shutdown()
     mainWindow = nullptr;
 
     // Notes may still sound: the engine fades them out before the device stops.
-    audio.closeDevices();
+    devices.closeDevices();
 }
 
 void KAV_RadudireriApplication::anotherInstanceStarted (const juce::String&) {}
@@ -53,23 +53,24 @@ void KAV_RadudireriApplication::systemRequestedQuit()
 }
 
 //==============================================================================
-KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio, double wantedScale)
-    : MainWindow (name, audio, PresetStates::getAppPresetFolder(), wantedScale)
+KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio, DeviceHost& devices,
+                                                   double wantedScale)
+    : MainWindow (name, audio, devices, PresetStates::getAppPresetFolder(), wantedScale)
 {
 }
 
-KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio,
+KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio, DeviceHost& devices,
                                                    const juce::File& presetFolder)
-    : MainWindow (name, audio, presetFolder, std::nullopt)
+    : MainWindow (name, audio, devices, presetFolder, std::nullopt)
 {
 }
 
-KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio,
+KAV_RadudireriApplication::MainWindow::MainWindow (const juce::String& name, Audio& audio, DeviceHost& devices,
                                                    const juce::File& presetFolder,
                                                    std::optional<double> wantedScale)
     : DocumentWindow (name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
 {
-    auto* content = new MainContentComponent (audio, presetFolder);
+    auto* content = new MainContentComponent (audio, devices, presetFolder);
     content->onQuitRequest = [this] { closeButtonPressed(); };   // File > Quit ends the program as closing does
     setUsingNativeTitleBar (true);
     setMenuBar (content);

@@ -2,6 +2,7 @@
 
 #include "FrameExtentsPublisher.h"
 #include "OnScreenGuard.h"
+#include "devices/DeviceHost.h"
 #include "engine/Audio.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,8 +11,9 @@
 
 class MainContentComponent;
 
-/** The application object: owns the engine for the whole run and the main window
-    from initialise() to shutdown(), so the panel is always gone before the engine. */
+/** The application object: owns the engine and its devices for the whole run and the
+    main window from initialise() to shutdown(), so the panel is always gone before the
+    engine. */
 class KAV_RadudireriApplication : public juce::JUCEApplication
 {
 public:
@@ -31,11 +33,11 @@ public:
     public:
         /** The app's window, drawn at the scale wanted or smaller, so it opens whole on
             the screen. */
-        MainWindow (const juce::String& name, Audio& audio, double wantedScale);
+        MainWindow (const juce::String& name, Audio& audio, DeviceHost& devices, double wantedScale);
 
         /** A window whose presets live in the given folder, centred at the scale the
             framework chose, for tests. */
-        MainWindow (const juce::String& name, Audio& audio, const juce::File& presetFolder);
+        MainWindow (const juce::String& name, Audio& audio, DeviceHost& devices, const juce::File& presetFolder);
         ~MainWindow() override;
 
         void closeButtonPressed() override;
@@ -45,7 +47,7 @@ public:
         bool keyStateChanged (bool isKeyDown) override;
 
     private:
-        MainWindow (const juce::String& name, Audio& audio, const juce::File& presetFolder,
+        MainWindow (const juce::String& name, Audio& audio, DeviceHost& devices, const juce::File& presetFolder,
                     std::optional<double> wantedScale);
 
         /** Sets the scale of every window of the run and places this one in the screen's
@@ -64,5 +66,6 @@ public:
 private:
     std::unique_ptr<MainWindow> mainWindow;
     Audio audio;
+    DeviceHost devices { audio };   // after the engine: closed before it goes
     juce::LookAndFeel_V3 lookAndFeel;
 };

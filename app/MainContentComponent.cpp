@@ -3,15 +3,17 @@
 #include "AudioSettingsDialog.h"
 #include "AudioSettingsView.h"
 #include "FrameExtentsPublisher.h"
+#include "devices/DeviceHost.h"
 #include "engine/Audio.h"
 
-MainContentComponent::MainContentComponent (Audio& a)
-    : MainContentComponent (a, PresetStates::getAppPresetFolder())
+MainContentComponent::MainContentComponent (Audio& a, DeviceHost& d)
+    : MainContentComponent (a, d, PresetStates::getAppPresetFolder())
 {
 }
 
-MainContentComponent::MainContentComponent (Audio& a, const juce::File& presetFolder)
-    : audio (a), synthUI (a, presetFolder), computerKeyboard (a), deviceNotice (a.deviceManager, a.getDeviceStartError())
+MainContentComponent::MainContentComponent (Audio& a, DeviceHost& d, const juce::File& presetFolder)
+    : audio (a), devices (d), synthUI (a, presetFolder), computerKeyboard (a),
+      deviceNotice (d.deviceManager, d.getDeviceStartError())
 {
     setSize (1200, 700);
     addAndMakeVisible (synthUI);
@@ -180,14 +182,14 @@ void MainContentComponent::requestQuit()
 
 std::unique_ptr<juce::Component> MainContentComponent::createAudioSettingsComponent (const juce::String& problem)
 {
-    return std::make_unique<AudioSettingsView> (audio.deviceManager, problem);
+    return std::make_unique<AudioSettingsView> (devices.deviceManager, problem);
 }
 
 void MainContentComponent::showAudioSettings()
 {
     // With nothing playing the dialog opens on a device that works, if there is one now
     // (a JACK server started after the program), so sound starts at once.
-    const auto problem = audio.openAvailableOutput();
+    const auto problem = devices.openAvailableOutput();
     auto view = createAudioSettingsComponent (problem);
     AudioSettingsDialog dialog (*view, *this);
     FrameExtentsPublisher frameExtents (dialog);

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Audio;
+class DeviceHost;
 
 /** The window's content: a white 1200 x 700 area holding the synth panel, and the
     model of the menu bar with its single "File" menu (audio settings, the panic and
@@ -24,10 +25,10 @@ class MainContentComponent : public juce::Component,
 {
 public:
     /** The app's content, whose presets live beside the application. */
-    explicit MainContentComponent (Audio& audio);
+    MainContentComponent (Audio& audio, DeviceHost& devices);
 
     /** Content whose presets live in the given folder, for tests. */
-    MainContentComponent (Audio& audio, const juce::File& presetFolder);
+    MainContentComponent (Audio& audio, DeviceHost& devices, const juce::File& presetFolder);
 
     ~MainContentComponent() override;
 
@@ -76,6 +77,7 @@ private:
     void showVelocityChanges();
 
     Audio& audio;
+    DeviceHost& devices;
     SynthUI synthUI;
     ComputerKeyboard computerKeyboard;
     AudioDeviceNotice deviceNotice;

@@ -1,6 +1,6 @@
 #include "Arpeggiator.h"
 
-#include "engine/Audio.h"
+#include "engine/ParameterSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,7 +47,7 @@ namespace
     }
 }
 
-Arpeggiator::Arpeggiator (Audio& a) : audio (a)
+Arpeggiator::Arpeggiator (ParameterSet& p) : parameters (p)
 {
     pattern.ensureStorageAllocated (numNotes);
     gridOutput.ensureSize (gridOutputBytes);
@@ -160,13 +160,13 @@ void Arpeggiator::timerCallback()
 void Arpeggiator::updateBPM()
 {
     // The read order and the single/double precision mix below fix the step lengths.
-    sampleRate = audio.deviceSampleRate->currentValue();
-    const int bpm = audio.arpeggiatorBPM->currentValue();
+    sampleRate = parameters.deviceSampleRate->currentValue();
+    const int bpm = parameters.arpeggiatorBPM->currentValue();
     const int samplesPerBeat = truncateToInt ((1.0f / ((float) bpm / 60.0f)) * sampleRate);
 
-    resolution = audio.arpeggiatorResolution->currentValue();
-    swing = audio.arpeggiatorSwing->currentValue();
-    gate = audio.arpeggiatorGate->currentValue();
+    resolution = parameters.arpeggiatorResolution->currentValue();
+    swing = parameters.arpeggiatorSwing->currentValue();
+    gate = parameters.arpeggiatorGate->currentValue();
 
     samplesPerStep = juce::jlimit (-longestStep, longestStep,
                                    truncateToInt ((float) samplesPerBeat / ((float) resolution * 0.25f)));
@@ -196,7 +196,7 @@ bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
         // or the notes of keys held when a device sends its panic would play on.
         if (status == 0xb0 && (note == 120 || note == 123))
         {
-            if (! audio.arpeggiatorLatchState->currentValue() && releaseHeldKeys())
+            if (! parameters.arpeggiatorLatchState->currentValue() && releaseHeldKeys())
                 changed = true;
 
             continue;
@@ -205,7 +205,7 @@ bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
         if (note >= numNotes || (status != 0x80 && status != 0x90))
             continue;
 
-        const bool latch = audio.arpeggiatorLatchState->currentValue();
+        const bool latch = parameters.arpeggiatorLatchState->currentValue();
 
         if (status == 0x90 && velocity > 0)
         {
@@ -226,7 +226,7 @@ bool Arpeggiator::updateNoteOns (juce::MidiBuffer& midi)
 
 void Arpeggiator::handleNoteOn (int note, int velocity)
 {
-    if (audio.arpeggiatorLatchState->currentValue())
+    if (parameters.arpeggiatorLatchState->currentValue())
     {
         if (isChordArmed())
         {
@@ -279,7 +279,7 @@ bool Arpeggiator::isChordArmed() const
 
 void Arpeggiator::buildPattern (int type)
 {
-    const bool latch = audio.arpeggiatorLatchState->currentValue();
+    const bool latch = parameters.arpeggiatorLatchState->currentValue();
 
     if (latch && latchTransferPending)
     {
@@ -412,7 +412,7 @@ void Arpeggiator::playCurrentStep (juce::MidiBuffer& midi, int blockLength)
     const int step = currentStep;
     const int stepEnd = (step + 1) * samplesPerStep - cyclePosition;
 
-    if (! audio.beatActive[step]->currentValue())
+    if (! parameters.beatActive[step]->currentValue())
     {
         // An inactive step only moves the step index on at its boundary.
         if (blockLength >= stepEnd)
@@ -424,7 +424,7 @@ void Arpeggiator::playCurrentStep (juce::MidiBuffer& midi, int blockLength)
 
     if (patternNeedsRebuild())
     {
-        buildPattern (audio.arpeggiatorPattern->currentValue());
+        buildPattern (parameters.arpeggiatorPattern->currentValue());
         notesChanged.store (false, std::memory_order_relaxed);
         needNextNote = true;
     }
@@ -448,13 +448,13 @@ void Arpeggiator::playCurrentStep (juce::MidiBuffer& midi, int blockLength)
         return;
     }
 
-    const int velocity = audio.arpeggiatorVelocityState->currentValue() ? audio.arpeggiatorVelocity->currentValue()
+    const int velocity = parameters.arpeggiatorVelocityState->currentValue() ? parameters.arpeggiatorVelocity->currentValue()
                                                                         : noteVelocities[currentNote];
 
     // A stop or unlatch request silences this very block with note-offs at sample 0,
     // which would come before a note-on written here and leave that note hanging.
-    const bool silencedThisBlock = audio.arpeggiatorStopPending->currentValue()
-                                   || audio.arpeggiatorUnlatchPending->currentValue();
+    const bool silencedThisBlock = parameters.arpeggiatorStopPending->currentValue()
+                                   || parameters.arpeggiatorUnlatchPending->currentValue();
 
     if (! silencedThisBlock)
         midi.addEvent (juce::MidiMessage::noteOn (outputChannel, currentNote, (juce::uint8) velocity),
@@ -478,7 +478,7 @@ bool Arpeggiator::patternNeedsRebuild() const
     // later block, rebuilds again. peekValue() takes no smoothing step (none is due:
     // the pattern follows its target at once).
     return notesChanged.load (std::memory_order_relaxed)
-           || builtPatternType != audio.arpeggiatorPattern->peekValue();
+           || builtPatternType != parameters.arpeggiatorPattern->peekValue();
 }
 
 void Arpeggiator::flash (int step)
@@ -593,7 +593,7 @@ void Arpeggiator::takeEventOnGrid (const juce::MidiMessageMetadata& event, int p
     const int status = event.data[0] & 0xf0;
     const int note = event.data[1];
     const int velocity = event.data[2];
-    const bool latch = audio.arpeggiatorLatchState->currentValue();
+    const bool latch = parameters.arpeggiatorLatchState->currentValue();
 
     // A released key's note keeps the note-off its step gave it.
     if (status == 0xb0 && (note == 120 || note == 123))
@@ -649,12 +649,12 @@ void Arpeggiator::playGridStep (std::int64_t songStep, int position)
     const int step = HostStepClock::stepInCycle (songStep, numSteps);
     currentStep = step;
 
-    if (! audio.beatActive[step]->currentValue() || countPresentNotes() == 0)
+    if (! parameters.beatActive[step]->currentValue() || countPresentNotes() == 0)
         return;
 
     if (patternNeedsRebuild())
     {
-        buildPattern (audio.arpeggiatorPattern->currentValue());
+        buildPattern (parameters.arpeggiatorPattern->currentValue());
         notesChanged.store (false, std::memory_order_relaxed);
     }
 
@@ -663,10 +663,10 @@ void Arpeggiator::playGridStep (std::int64_t songStep, int position)
     if (! isPresent (currentNote))
         return;
 
-    const int velocity = audio.arpeggiatorVelocityState->currentValue() ? audio.arpeggiatorVelocity->currentValue()
+    const int velocity = parameters.arpeggiatorVelocityState->currentValue() ? parameters.arpeggiatorVelocity->currentValue()
                                                                         : noteVelocities[currentNote];
-    const bool silencedThisBlock = audio.arpeggiatorStopPending->currentValue()
-                                   || audio.arpeggiatorUnlatchPending->currentValue();
+    const bool silencedThisBlock = parameters.arpeggiatorStopPending->currentValue()
+                                   || parameters.arpeggiatorUnlatchPending->currentValue();
 
     if (! silencedThisBlock)
     {

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-class Audio;
+class ParameterSet;
 
 /** The eight-step arpeggiator. While the arpeggiator is on, the audio callback hands it
     every block's incoming MIDI; it records the keys, throws the incoming events away and
@@ -27,7 +27,7 @@ public:
         virtual void shouldFlash (int step) = 0;
     };
 
-    explicit Arpeggiator (Audio& audio);
+    explicit Arpeggiator (ParameterSet& parameters);
     ~Arpeggiator() override;
 
     /** Audio thread: replaces the contents of `midi` with this block's arpeggiated notes.
@@ -101,7 +101,7 @@ private:
     void countDownNoteOffs (int blockLength);
     void startPatternAfresh();
 
-    Audio& audio;
+    ParameterSet& parameters;
 
     bool heldNotes[numNotes] = {};
     int noteVelocities[numNotes] = {};

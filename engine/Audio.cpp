@@ -18,16 +18,15 @@ namespace
     // Room for the most live MIDI a block takes, the arpeggiator's notes and a file's events.
     constexpr int midiBufferBytes = 64 * 1024;
     static_assert (MidiArrivalQueue::maxBytesPerBlock <= midiBufferBytes / 2, "live MIDI leaves room for the rest");
-    constexpr const char* keyboardName = "Keystation Mini 32";
 
-    BaseOscillator* createVoice (Audio& audio, int oscillator, int waveshape)
+    BaseOscillator* createVoice (ParameterSet& parameters, int oscillator, int waveshape)
     {
         switch (waveshape)
         {
-            case 1:  return new SquareVoice (audio, oscillator);
-            case 2:  return new SawVoice (audio, oscillator);
-            case 3:  return new NoiseVoice (audio, oscillator);
-            default: return new SinVoice (audio, oscillator);
+            case 1:  return new SquareVoice (parameters, oscillator);
+            case 2:  return new SawVoice (parameters, oscillator);
+            case 3:  return new NoiseVoice (parameters, oscillator);
+            default: return new SinVoice (parameters, oscillator);
         }
     }
 
@@ -41,15 +40,12 @@ namespace
             default: return new SinSound();
         }
     }
-
-    bool isValidIndex (int index, int size) { return index >= 0 && index < size; }
 }
 
-Audio::Audio (Devices devices)
-    : arpeggiator (*this),
-      ownsDevices (devices == Devices::openDefault)
+Audio::Audio()
+    : arpeggiator (*this)
 {
-    createParameters();
+    setListener (this);
 
     blockMidi.ensureSize (midiBufferBytes);
 
@@ -63,203 +59,6 @@ Audio::Audio (Devices devices)
     // driven without a device (tests, offline rendering) is ready too.
     for (auto& synth : synthesisers)
         synth.setCurrentPlaybackSampleRate (deviceSampleRate->currentValue());
-
-    if (ownsDevices)
-        openDevices();
-}
-
-Audio::~Audio()
-{
-    closeDevices();
-}
-
-void Audio::closeDevices()
-{
-    if (! ownsDevices)
-        return;
-
-    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->isPlaying())
-        waitForClosingFade (*device);
-
-    deviceManager.removeAudioCallback (this);
-    deviceManager.removeMidiInputDeviceCallback ({}, this);
-    jackMidiInput = nullptr;   // its thread feeds liveMidi, so it goes before the devices
-    deviceManager.closeAudioDevice();
-}
-
-void Audio::waitForClosingFade (juce::AudioIODevice& device)
-{
-    fadeOutOutput();
-
-    // The fade lasts closingFadeSeconds from the next block on; the block in flight and
-    // one or two late ones are allowed for, but never more than a quarter of a second.
-    const double rate = device.getCurrentSampleRate() > 0.0 ? device.getCurrentSampleRate() : 44100.0;
-    const double blockSeconds = device.getCurrentBufferSizeSamples() / rate;
-    const double waitMilliseconds = juce::jmin (250.0, 1000.0 * (closingFadeSeconds + 3.0 * blockSeconds));
-    const double deadline = juce::Time::getMillisecondCounterHiRes() + waitMilliseconds;
-
-    while (! hasFadedOut() && juce::Time::getMillisecondCounterHiRes() < deadline)
-        juce::Thread::sleep (1);
-}
-
-void Audio::createParameters()
-{
-    using namespace ParameterIds;
-
-    for (int i = 0; i < numFloat; ++i)
-    {
-        const auto& row = floatParameterTable[i];
-        floatParameters.add (new FloatParameter (i, row.defaultValue, row.targetWeight, row.previousWeight));
-    }
-
-    for (int i = 0; i < numInt; ++i)
-    {
-        const auto& row = intParameterTable[i];
-        intParameters.add (new IntParameter (firstIntId + i, row.defaultValue, row.minValue, row.maxValue,
-                                             row.targetWeight, row.previousWeight));
-    }
-
-    for (int i = 0; i < numBool; ++i)
-        boolParameters.add (new BoolParameter (firstBoolId + i, boolParameterTable[i].defaultValue));
-
-    voiceResetPending = std::make_unique<BoolParameter> (ParameterIds::voiceResetPending, false);
-
-    intIdOffset = floatParameters.size();
-    boolIdOffset = floatParameters.size() + intParameters.size();
-    jassert (intIdOffset == firstIntId && boolIdOffset == firstBoolId);
-
-    auto f = [this] (int id) { return floatParameters[id]; };
-    auto n = [this] (int id) { return intParameters[id - intIdOffset]; };
-    auto b = [this] (int id) { return boolParameters[id - boolIdOffset]; };
-
-    masterLevel = f (ParameterIds::masterLevel);
-    aAttack = f (ParameterIds::aAttack);
-    aDecay = f (ParameterIds::aDecay);
-    aSustain = f (ParameterIds::aSustain);
-    aRelease = f (ParameterIds::aRelease);
-    fAttack = f (ParameterIds::fAttack);
-    fDecay = f (ParameterIds::fDecay);
-    fSustain = f (ParameterIds::fSustain);
-    fRelease = f (ParameterIds::fRelease);
-    filterQ = f (ParameterIds::filterQ);
-    filterDepth = f (ParameterIds::filterDepth);
-    arpeggiatorGate = f (ParameterIds::arpeggiatorGate);
-    deviceSampleRate = f (ParameterIds::deviceSampleRate);
-
-    for (int k = 0; k < numOscillators; ++k)
-    {
-        oscLevel[k] = f (ParameterIds::oscLevel1 + k);
-        octaveShift[k] = n (ParameterIds::octaveShift1 + k);
-        detuneAmount[k] = n (ParameterIds::detuneAmount1 + k);
-        oscWaveshape[k] = n (ParameterIds::oscWaveshape1 + k);
-        oscEnabled[k] = b (ParameterIds::oscEnabled1 + k);
-    }
-
-    filterType = n (ParameterIds::filterType);
-    arpeggiatorPattern = n (ParameterIds::arpeggiatorPattern);
-    filterCutoff = n (ParameterIds::filterCutoff);
-    arpeggiatorBPM = n (ParameterIds::arpeggiatorBPM);
-    arpeggiatorResolution = n (ParameterIds::arpeggiatorResolution);
-    arpeggiatorSwing = n (ParameterIds::arpeggiatorSwing);
-    arpeggiatorVelocity = n (ParameterIds::arpeggiatorVelocity);
-
-    for (int step = 0; step < 8; ++step)
-        beatActive[step] = b (ParameterIds::beatActive1 + step);
-
-    arpeggiatorState = b (ParameterIds::arpeggiatorState);
-    arpeggiatorLatchState = b (ParameterIds::arpeggiatorLatchState);
-    arpeggiatorVelocityState = b (ParameterIds::arpeggiatorVelocityState);
-    arpeggiatorStopPending = b (ParameterIds::arpeggiatorStopPending);
-    arpeggiatorUnlatchPending = b (ParameterIds::arpeggiatorUnlatchPending);
-}
-
-void Audio::openDevices()
-{
-    JackMidiInput::silenceJackLibrary();
-    deviceStartError = deviceManager.initialiseWithDefaultDevices (0, 2);
-
-    // The device layer says nothing when it simply found no output device at all.
-    if (deviceStartError.isEmpty() && deviceManager.getCurrentAudioDevice() == nullptr)
-        deviceStartError = "no audio output device was found";
-
-    // Before the audio callback runs, which reads the port's cycle clock; it is reset
-    // only after the callback has been removed.
-    jackMidiInput = std::make_unique<JackMidiInput> (*this);
-
-    deviceManager.addMidiInputDeviceCallback ({}, this);
-    deviceManager.addAudioCallback (this);
-
-    for (const auto& input : juce::MidiInput::getAvailableDevices())
-        if (input.name == keyboardName)
-            deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
-}
-
-bool Audio::isOutputRunning() const
-{
-    auto* device = deviceManager.getCurrentAudioDevice();
-    return device != nullptr && device->isPlaying();
-}
-
-juce::String Audio::openAvailableOutput()
-{
-    if (! ownsDevices || isOutputRunning())
-        return {};
-
-    juce::String error = "no JACK server runs and no sound card answers";
-
-    for (auto* type : deviceTypesWithOutputs())
-    {
-        error = openDefaultOutput (*type);
-
-        if (isOutputRunning())
-        {
-            // A JACK server that came after the start has no MIDI port of ours yet.
-            if (! hasJackMidiInput())
-                jackMidiInput = std::make_unique<JackMidiInput> (*this);
-
-            return {};
-        }
-    }
-
-    return error;
-}
-
-std::vector<juce::AudioIODeviceType*> Audio::deviceTypesWithOutputs()
-{
-    std::vector<juce::AudioIODeviceType*> types;
-
-    for (auto* type : deviceManager.getAvailableDeviceTypes())
-    {
-        type->scanForDevices();   // the device layer keeps what it found at start
-
-        if (! type->getDeviceNames (false).isEmpty())
-            types.push_back (type);
-    }
-
-    // A running JACK server holds the sound card, whose own device is then busy.
-    std::stable_partition (types.begin(), types.end(), [] (auto* type) { return type->getTypeName() == "JACK"; });
-    return types;
-}
-
-juce::String Audio::openDefaultOutput (juce::AudioIODeviceType& type)
-{
-    // Choosing another type opens its default devices, as the dialog's box does.
-    if (deviceManager.getCurrentAudioDeviceType() != type.getTypeName())
-        deviceManager.setCurrentAudioDeviceType (type.getTypeName(), true);
-
-    if (isOutputRunning())
-        return {};
-
-    // The type was already chosen, or its defaults failed: ask for its default output
-    // by name, which also tells why it cannot be opened.
-    auto setup = deviceManager.getAudioDeviceSetup();
-    setup.outputDeviceName = type.getDeviceNames (false)[juce::jmax (0, type.getDefaultDeviceIndex (false))];
-    setup.inputDeviceName = {};
-    setup.useDefaultInputChannels = true;
-    setup.useDefaultOutputChannels = true;
-
-    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
-    return error.isNotEmpty() || isOutputRunning() ? error : "the " + type.getTypeName() + " output did not start";
 }
 
 //==============================================================================
@@ -338,10 +137,10 @@ void Audio::takeArrivedMidi (int numSamples)
     // their spacing, older ones (a late callback) start the block, in order. On a JACK
     // device the block is the server's cycle, read by the cycle's own time rather than
     // the moment this thread got to run: the JACK port's events then keep their frames.
-    const bool onJackCycle = audioDeviceIsJack.load (std::memory_order_relaxed)
-                          && jackMidiInput != nullptr && jackMidiInput->isOpen();
-    const double now = onJackCycle ? jackMidiInput->clockForCycleBlock()
-                                   : juce::Time::getMillisecondCounterHiRes() * 0.001;
+    const auto* cycleClock = audioDeviceIsJack.load (std::memory_order_relaxed)
+                           ? midiCycleClock.load (std::memory_order_acquire) : nullptr;
+    const double now = cycleClock != nullptr ? cycleClock->clockForCycleBlock()
+                                             : juce::Time::getMillisecondCounterHiRes() * 0.001;
 
     liveMidi.moveToBlock (blockMidi, numSamples, deviceSampleRate->target.load (std::memory_order_relaxed), now);
 }
@@ -480,140 +279,11 @@ void Audio::reserveVoices (int oscillator, int waveshape)
                                                createSound (waveshape));
 }
 
-//==============================================================================
-float Audio::getFloatParameterValue (int index, bool useDefault)
-{
-    if (! isValidIndex (index, floatParameters.size()))
-        return 0.0f;
-
-    auto* p = floatParameters.getUnchecked (index);
-    return useDefault ? p->defaultValue : p->currentValue();
-}
-
-int Audio::getIntParameterValue (int index, bool useDefault)
-{
-    if (! isValidIndex (index, intParameters.size()))
-        return 0;
-
-    auto* p = intParameters.getUnchecked (index);
-    return useDefault ? p->defaultValue : p->currentValue();
-}
-
-bool Audio::getBoolParameterValue (int index, bool useDefault)
-{
-    if (! isValidIndex (index, boolParameters.size()))
-        return false;
-
-    auto* p = boolParameters.getUnchecked (index);
-    return useDefault ? p->defaultValue : p->currentValue();
-}
-
-void Audio::updateParamatersFromQueue()
-{
-    applyParameterChanges (parameterQueue);
-}
-
-void Audio::applyParameterChanges (ParameterQueue& queue)
-{
-    ParameterChange change;
-
-    while (queue.pop (change))
-    {
-        if (change.id == ParameterIds::resetRequest)
-        {
-            resetForPreset();
-            continue;
-        }
-
-        if (change.id == ParameterIds::settleRequest)
-        {
-            settleSmoothedValues();
-            continue;
-        }
-
-        switch (change.kind)
-        {
-            case integerKind:
-                // Held to the range as it arrives: a target left outside reads as the
-                // bound without moving the smoothed value, so coming back into range
-                // would jump from wherever that was (a cutoff from 20 Hz to 20 kHz at once).
-                if (isValidIndex (change.id - intIdOffset, intParameters.size()))
-                {
-                    auto& parameter = *intParameters.getUnchecked (change.id - intIdOffset);
-                    parameter.target.store (juce::jlimit (parameter.minValue, parameter.maxValue, change.intValue()),
-                                            std::memory_order_relaxed);
-                }
-                break;
-
-            case floatKind:
-                // A smoothed parameter that takes in a NaN or an infinity never recovers,
-                // so such a message leaves the previous target in place. Anything else is
-                // held to the parameter's range: past it the voices' filters can run away
-                // (a depth of -2 throws the cutoff against its lower stop, for one).
-                if (isValidIndex (change.id, floatParameters.size()) && std::isfinite (change.floatValue()))
-                {
-                    const auto& row = floatParameterTable[change.id];
-                    floatParameters.getUnchecked (change.id)->target.store (juce::jlimit (row.minValue, row.maxValue, change.floatValue()),
-                                                                            std::memory_order_relaxed);
-                }
-                break;
-
-            case boolKind:
-                if (isValidIndex (change.id - boolIdOffset, boolParameters.size()))
-                    boolParameters.getUnchecked (change.id - boolIdOffset)->set (change.boolValue());
-                break;
-
-            default:
-                break; // unknown kinds are read and ignored
-        }
-    }
-}
-
-void Audio::resetForPreset()
+void Audio::resetRequested()
 {
     arpeggiator.reset();
-    voiceResetPending->set (true);
     liveMidi.forgetWaitingNotes();
 
     for (auto& synth : synthesisers)
         synth.allNotesOff (1, false);
-}
-
-void Audio::settleSmoothedValues()
-{
-    // A preset given before the sound starts (a restored session, kav_render --preset)
-    // is in force from the first sample instead of gliding in from the last sound. The
-    // targets arrived before this message, so they are what the records settle on.
-    for (auto* parameter : floatParameters)
-        parameter->smoothed.store (parameter->target.load (std::memory_order_relaxed), std::memory_order_relaxed);
-
-    for (auto* parameter : intParameters)
-        parameter->smoothed.store (juce::jlimit (parameter->minValue, parameter->maxValue,
-                                                 parameter->target.load (std::memory_order_relaxed)),
-                                   std::memory_order_relaxed);
-}
-
-StoredParameterValues Audio::storedValues() const
-{
-    // The targets are what the controls show. A smoothed value is only as far along as
-    // its readers took it (the velocity amount moves only at arpeggiator steps), so a
-    // preset saved from those would come back with controls the user never set.
-    StoredParameterValues values;
-
-    for (int i = 0; i < ParameterIds::numStoredFloat; ++i)
-    {
-        const auto& row = floatParameterTable[i];
-        values.floats[(size_t) i] = juce::jlimit (row.minValue, row.maxValue, floatParameters[i]->target.load (std::memory_order_relaxed));
-    }
-
-    for (int i = 0; i < ParameterIds::numStoredInt; ++i)
-    {
-        const auto& record = *intParameters[i];
-        values.ints[(size_t) i] = juce::jlimit (record.minValue, record.maxValue, record.target.load (std::memory_order_relaxed));
-    }
-
-    for (int i = 0; i < ParameterIds::numStoredBool; ++i)
-        values.bools[(size_t) i] = boolParameters[i]->currentValue();
-
-    return values;
 }

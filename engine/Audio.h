@@ -1,14 +1,10 @@
 #pragma once
 
-#include "BoolParameter.h"
-#include "FloatParameter.h"
 #include "HostTempo.h"
-#include "IntParameter.h"
-#include "JackMidiInput.h"
 #include "MidiArrivalQueue.h"
+#include "MidiCycleClock.h"
 #include "OscillatorSynthesiser.h"
-#include "ParameterQueue.h"
-#include "StoredParameterValues.h"
+#include "ParameterSet.h"
 #include "SongPosition.h"
 #include "arpeggiator/Arpeggiator.h"
 
@@ -16,29 +12,24 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
-#include <memory>
-#include <vector>
 
-/** The sound engine. Owns the parameter set and its queues, the devices, the queue of
-    arriving live MIDI, one synthesiser per oscillator strip and the arpeggiator, and runs the
-    audio callback.
+/** The sound engine. It is the parameter set (ParameterSet: the records, their handles
+    and queues), and owns the queue of arriving live MIDI, one synthesiser per
+    oscillator strip and the arpeggiator, and renders the blocks. It opens no device:
+    it is the callback of whatever drives it, the program's DeviceHost, a plug-in
+    host or the offline renderer.
 
     Threads: the message thread builds and destroys it, calls setWaveshape() and writes
     parameterQueue; the audio thread runs the device callback and is the only reader of
     parameterQueue (a plug-in's audio thread also swaps voices with switchWaveshape());
     the MIDI input threads only feed liveMidi. */
-class Audio : public juce::MidiInputCallback,
-              public juce::AudioIODeviceCallback
+class Audio : public ParameterSet,
+              public juce::MidiInputCallback,
+              public juce::AudioIODeviceCallback,
+              private ParameterSet::Listener
 {
 public:
-    enum class Devices
-    {
-        openDefault, ///< the app: default output, MIDI from every enabled input
-        none         ///< tests and offline rendering: the caller drives the callbacks
-    };
-
-    explicit Audio (Devices devices = Devices::openDefault);
-    ~Audio() override;
+    Audio();
 
     // MIDI input threads. Only complete short messages with data bytes of 0..127 are
     // taken; system exclusive and anything malformed are dropped.
@@ -80,15 +71,9 @@ public:
         the clock, as a noise voice's making does. */
     void reserveEveryWaveshape();
 
-    /** Message thread, from the application's shutdown: lets the audio callback fade the
-        output to silence, waits for that (a few blocks' time at most, so a stalled
-        device cannot hold up the quit), then stops the callbacks and closes the devices.
-        Sound stopped straight from full level would end in a click. Called again, or on
-        an engine without devices, it does nothing more. */
-    void closeDevices();
-
-    /** Any thread. From the next block the output falls to silence over
-        closingFadeSeconds, and stays silent. */
+    /** Any thread (the device host, before it closes the device: sound stopped straight
+        from full level would end in a click). From the next block the output falls to
+        silence over closingFadeSeconds, and stays silent. */
     void fadeOutOutput() noexcept { closingFadeRequested.store (true, std::memory_order_release); }
 
     /** Any thread (the panel's panic: Escape, File > All Notes Off). At the start of the
@@ -111,102 +96,23 @@ public:
 
     static constexpr double closingFadeSeconds = 0.01;
 
-    // Parameter access. `index` is the position in the kind's collection
-    // (float: id, int: id - firstIntId, bool: id - firstBoolId). With useDefault the record's default
-    // comes back untouched; without it the audio thread takes a smoothing read.
-    // An index that names no record gives 0 / false.
-    float getFloatParameterValue (int index, bool useDefault);
-    int getIntParameterValue (int index, bool useDefault);
-    bool getBoolParameterValue (int index, bool useDefault);
-
-    /** Why no audio output could be opened at start, as the device layer said it;
-        empty when one was opened, or when the engine was told to open none. */
-    const juce::String& getDeviceStartError() const noexcept { return deviceStartError; }
-
-    /** When no audio output runs: looks for devices afresh, so that a JACK server
-        started since the last look is found, and opens the default output of the first
-        device type that has one, JACK first; with JACK it opens the JACK MIDI input too.
-        Empty when an output runs afterwards (or already did), else why none does. An
-        engine told to open no device opens none. Message thread. */
-    juce::String openAvailableOutput();
-
-    /** True while an audio output device plays. */
-    bool isOutputRunning() const;
-
-    /** True while a JACK server took the synth's JACK MIDI input port. */
-    bool hasJackMidiInput() const noexcept { return jackMidiInput != nullptr && jackMidiInput->isOpen(); }
-
-    /** Audio thread: applies every waiting message of parameterQueue. */
-    void updateParamatersFromQueue();
-
-    /** Audio thread: applies every waiting message of another queue of the same kind
-        the same way (a plug-in host's changes, which arrive on the audio thread). */
-    void applyParameterChanges (ParameterQueue& queue);
-
-    /** Message thread: the values a preset stores, each record's target held to its
-        range (what the controls show, not how far a glide has got). Moves no record. */
-    StoredParameterValues storedValues() const;
-
-    //==========================================================================
-    // Handles to the records, by parameter name. Per-oscillator handles are indexed
-    // by oscillator k = 0..2, beatActive by step 0..7.
-    FloatParameter* masterLevel = nullptr;
-    FloatParameter* oscLevel[3] = {};
-    FloatParameter* aAttack = nullptr;
-    FloatParameter* aDecay = nullptr;
-    FloatParameter* aSustain = nullptr;
-    FloatParameter* aRelease = nullptr;
-    FloatParameter* fAttack = nullptr;
-    FloatParameter* fDecay = nullptr;
-    FloatParameter* fSustain = nullptr;
-    FloatParameter* fRelease = nullptr;
-    FloatParameter* filterQ = nullptr;
-    FloatParameter* filterDepth = nullptr;
-    FloatParameter* arpeggiatorGate = nullptr;
-    FloatParameter* deviceSampleRate = nullptr;
-
-    IntParameter* octaveShift[3] = {};
-    IntParameter* detuneAmount[3] = {};
-    IntParameter* oscWaveshape[3] = {};
-    IntParameter* filterType = nullptr;
-    IntParameter* arpeggiatorPattern = nullptr;
-    IntParameter* filterCutoff = nullptr;
-    IntParameter* arpeggiatorBPM = nullptr;
-    IntParameter* arpeggiatorResolution = nullptr;
-    IntParameter* arpeggiatorSwing = nullptr;
-    IntParameter* arpeggiatorVelocity = nullptr;
-
-    BoolParameter* oscEnabled[3] = {};
-    BoolParameter* beatActive[8] = {};
-    BoolParameter* arpeggiatorState = nullptr;
-    BoolParameter* arpeggiatorLatchState = nullptr;
-    BoolParameter* arpeggiatorVelocityState = nullptr;
-    BoolParameter* arpeggiatorStopPending = nullptr;
-    BoolParameter* arpeggiatorUnlatchPending = nullptr;
-    std::unique_ptr<BoolParameter> voiceResetPending; ///< id 48, in no collection
-
-    // The records, in id order.
-    juce::OwnedArray<FloatParameter> floatParameters;
-    juce::OwnedArray<IntParameter> intParameters;
-    juce::OwnedArray<BoolParameter> boolParameters;
-    int intIdOffset = 0;
-    int boolIdOffset = 0;
-
-    ParameterQueue parameterQueue;
+    /** Message thread: the clock a block reads for its live MIDI while the device is
+        JACK (see MidiCycleClock); null (the start) for the moment the block runs. The
+        caller keeps it alive until it has taken it away again here, with the device
+        callback removed first. */
+    void setMidiCycleClock (const MidiCycleClock* clock) noexcept { midiCycleClock.store (clock, std::memory_order_release); }
 
     /** The plug-in's setting to follow its host's tempo, and the tempo in force. */
     HostTempo hostTempo;
 
-    juce::AudioDeviceManager deviceManager;
     MidiArrivalQueue liveMidi;
-    OscillatorSynthesiser synthesisers[3];
+    OscillatorSynthesiser synthesisers[numOscillators];
     Arpeggiator arpeggiator;
 
-    static constexpr int numOscillators = 3;
     static constexpr int voicesPerOscillator = OscillatorSynthesiser::voicesPerWaveshape;
 
 private:
-    void createParameters();
+    void resetRequested() override;
     void reserveVoices (int oscillator, int waveshape);
     static bool isWaveshapeOf (int oscillator, int waveshape) noexcept;
     void takeArrivedMidi (int numSamples);
@@ -215,19 +121,11 @@ private:
     void recordProgramChange();
     void applyMasterLevel (juce::AudioBuffer<float>& buffer);
     void applyClosingFade (juce::AudioBuffer<float>& buffer);
-    void waitForClosingFade (juce::AudioIODevice& device);
-    void resetForPreset();
-    void settleSmoothedValues();
-    void openDevices();
-    std::vector<juce::AudioIODeviceType*> deviceTypesWithOutputs();
-    juce::String openDefaultOutput (juce::AudioIODeviceType& type);
 
-    const bool ownsDevices;
-    juce::String deviceStartError;
-    std::unique_ptr<JackMidiInput> jackMidiInput;
     juce::MidiBuffer blockMidi; // reused every block, so the audio thread never allocates for it
     bool arpeggiatorWasOn = false; // audio thread: the arpeggiator's switch in the last block
     std::atomic<bool> audioDeviceIsJack { false }; // set at device start: blocks are JACK cycles
+    std::atomic<const MidiCycleClock*> midiCycleClock { nullptr };
 
     std::atomic<bool> allNotesOffRequested { false };
     std::atomic<int> requestedProgram { -1 };

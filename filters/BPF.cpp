@@ -1,7 +1,7 @@
 #include "BPF.h"
 
-BPF::BPF (Audio& audio)
-    : BiQuadFilter (audio)
+BPF::BPF (ParameterSet& parameters)
+    : BiQuadFilter (parameters)
 {
 }
 

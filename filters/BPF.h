@@ -7,7 +7,7 @@
 class BPF : public BiQuadFilter
 {
 public:
-    explicit BPF (Audio& audio);
+    explicit BPF (ParameterSet& parameters);
 
 protected:
     void feedForward (TermRun& run, int count) const override;

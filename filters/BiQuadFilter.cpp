@@ -2,7 +2,7 @@
 
 #include "BlockTangent.h"
 
-#include "engine/Audio.h"
+#include "engine/ParameterSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,19 +28,19 @@ namespace
     constexpr double maximumCutoffPerRate = 0.49;
 }
 
-BiQuadFilter::BiQuadFilter (Audio& a)
-    : audio (a)
+BiQuadFilter::BiQuadFilter (ParameterSet& p)
+    : parameters (p)
 {
 }
 
 float BiQuadFilter::getQ()
 {
-    return audio.filterQ->currentValue();
+    return parameters.filterQ->currentValue();
 }
 
 float BiQuadFilter::getSampleRate()
 {
-    return audio.deviceSampleRate->currentValue();
+    return parameters.deviceSampleRate->currentValue();
 }
 
 void BiQuadFilter::setCutoff (float cutoff)

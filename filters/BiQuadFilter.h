@@ -1,6 +1,6 @@
 #pragma once
 
-class Audio;
+class ParameterSet;
 
 /** One second-order section, direct form I, in single precision. The voice runs one
     of these per sample; LPF, HPF and BPF differ only in their feed-forward
@@ -20,7 +20,7 @@ public:
     };
 
     /** Starts as a pass-through with an empty history. */
-    explicit BiQuadFilter (Audio& audio);
+    explicit BiQuadFilter (ParameterSet& parameters);
     virtual ~BiQuadFilter() = default;
 
     /** Computes and stores the coefficients for a cutoff in Hz. The history stays, so
@@ -134,5 +134,5 @@ private:
     Coefficients coefficients;
     RememberedTerms remembered;
     History history;
-    Audio& audio;
+    ParameterSet& parameters;
 };

@@ -1,7 +1,7 @@
 #include "HPF.h"
 
-HPF::HPF (Audio& audio)
-    : BiQuadFilter (audio)
+HPF::HPF (ParameterSet& parameters)
+    : BiQuadFilter (parameters)
 {
 }
 

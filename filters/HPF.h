@@ -7,7 +7,7 @@
 class HPF : public BiQuadFilter
 {
 public:
-    explicit HPF (Audio& audio);
+    explicit HPF (ParameterSet& parameters);
 
 protected:
     void feedForward (TermRun& run, int count) const override;

@@ -1,7 +1,7 @@
 #include "LPF.h"
 
-LPF::LPF (Audio& audio)
-    : BiQuadFilter (audio)
+LPF::LPF (ParameterSet& parameters)
+    : BiQuadFilter (parameters)
 {
 }
 

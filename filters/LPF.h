@@ -7,7 +7,7 @@
 class LPF : public BiQuadFilter
 {
 public:
-    explicit LPF (Audio& audio);
+    explicit LPF (ParameterSet& parameters);
 
 protected:
     void feedForward (TermRun& run, int count) const override;

@@ -24,7 +24,7 @@ private:
     void measure (int numSamples);
 
     const int blockSize;
-    Audio engine { Audio::Devices::none };
+    Audio engine;
     OfflineAudioDevice device;
     juce::AudioBuffer<float> output;
     float peakLevel = 0.0f;

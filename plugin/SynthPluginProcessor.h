@@ -86,7 +86,7 @@ private:
     bool continuesLastSong (const SongPosition& told, juce::Optional<juce::int64> sample) const noexcept;
     bool restoreIsPending() const noexcept;
 
-    Audio engine { Audio::Devices::none };
+    Audio engine;
     HostParameters hostParameters { *this };
 
     // The host's changes, queued on the audio thread and drained there by the engine's

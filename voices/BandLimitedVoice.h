@@ -11,8 +11,8 @@ template <typename Generator, typename Sound>
 class BandLimitedVoice : public BaseOscillator
 {
 public:
-    BandLimitedVoice (Audio& audio, int oscillator)
-        : BaseOscillator (audio, oscillator),
+    BandLimitedVoice (ParameterSet& parameters, int oscillator)
+        : BaseOscillator (parameters, oscillator),
           generator (220.0)
     {
     }

@@ -1,6 +1,6 @@
 #include "BaseOscillator.h"
 
-#include "engine/Audio.h"
+#include "engine/ParameterSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,16 +31,16 @@ namespace
     }
 }
 
-BaseOscillator::BaseOscillator (Audio& a, int k)
-    : audio (a),
-      oscillator (juce::jlimit (0, Audio::numOscillators - 1, k)),
+BaseOscillator::BaseOscillator (ParameterSet& p, int k)
+    : parameters (p),
+      oscillator (juce::jlimit (0, ParameterSet::numOscillators - 1, k)),
       amplitudeEnvelope (engineRate()),
       filterEnvelope (engineRate()),
-      lowPass (a),
-      highPass (a),
-      bandPass (a),
-      amplitudeReleaseTime (usableTime (a.aRelease->defaultValue)),
-      filterReleaseTime (usableTime (a.fRelease->defaultValue))
+      lowPass (p),
+      highPass (p),
+      bandPass (p),
+      amplitudeReleaseTime (usableTime (p.aRelease->defaultValue)),
+      filterReleaseTime (usableTime (p.fRelease->defaultValue))
 {
 }
 
@@ -157,12 +157,12 @@ void BaseOscillator::stopNote (float, bool)
 //==============================================================================
 void BaseOscillator::updateParameters()
 {
-    level = audio.oscLevel[oscillator]->currentValue();
-    amplitudeReleaseTime = readEnvelopeTimes (amplitudeEnvelope, *audio.aAttack, *audio.aDecay, *audio.aSustain, *audio.aRelease);
+    level = parameters.oscLevel[oscillator]->currentValue();
+    amplitudeReleaseTime = readEnvelopeTimes (amplitudeEnvelope, *parameters.aAttack, *parameters.aDecay, *parameters.aSustain, *parameters.aRelease);
 
-    filterType = audio.filterType->currentValue();
-    baseCutoff = (float) audio.filterCutoff->currentValue();
-    depth = audio.filterDepth->currentValue();
+    filterType = parameters.filterType->currentValue();
+    baseCutoff = (float) parameters.filterCutoff->currentValue();
+    depth = parameters.filterDepth->currentValue();
 
     if (depth == 0.0f)
     {
@@ -175,17 +175,17 @@ void BaseOscillator::updateParameters()
         depthPositive = depth > 0.0f;
     }
 
-    filterReleaseTime = readEnvelopeTimes (filterEnvelope, *audio.fAttack, *audio.fDecay, *audio.fSustain, *audio.fRelease);
+    filterReleaseTime = readEnvelopeTimes (filterEnvelope, *parameters.fAttack, *parameters.fDecay, *parameters.fSustain, *parameters.fRelease);
 
     const int previousOctave = octave;
     const float previousDetune = detune;
-    octave = audio.octaveShift[oscillator]->currentValue();
-    detune = (float) audio.detuneAmount[oscillator]->currentValue() / centsPerOctave;
+    octave = parameters.octaveShift[oscillator]->currentValue();
+    detune = (float) parameters.detuneAmount[oscillator]->currentValue() / centsPerOctave;
 
     if (octave != previousOctave || detune != previousDetune)
         frequencyNeedsUpdate = true;
 
-    resetPending = audio.voiceResetPending->currentValue();
+    resetPending = parameters.voiceResetPending->currentValue();
 }
 
 double BaseOscillator::readEnvelopeTimes (VoiceEnvelope& envelope, FloatParameter& attack, FloatParameter& decay,
@@ -255,7 +255,7 @@ void BaseOscillator::renderNextBlock (juce::AudioBuffer<float>& buffer, int star
 
 double BaseOscillator::engineRate() const noexcept
 {
-    return (double) audio.deviceSampleRate->target.load (std::memory_order_relaxed);
+    return (double) parameters.deviceSampleRate->target.load (std::memory_order_relaxed);
 }
 
 void BaseOscillator::followEngineRate()
@@ -284,7 +284,7 @@ void BaseOscillator::resetVoice()
     filter.setCutoff (sweepTop);
 
     // One flag serves every voice: the first voice to see it performs the reset.
-    audio.voiceResetPending->set (false);
+    parameters.voiceResetPending->set (false);
 }
 
 void BaseOscillator::updateFrequency()
@@ -399,8 +399,8 @@ void BaseOscillator::renderSweepSettings (float* cutoffs, float* resonances, flo
 {
     // The filter's two reads per cutoff, the same getQ() and getSampleRate() take, at the
     // moment its setCutoff() would take them; a voice fading out looks without stepping.
-    FloatParameter& resonance = *audio.filterQ;
-    FloatParameter& deviceRate = *audio.deviceSampleRate;
+    FloatParameter& resonance = *parameters.filterQ;
+    FloatParameter& deviceRate = *parameters.deviceSampleRate;
 
     for (int i = 0; i < count; ++i)
     {

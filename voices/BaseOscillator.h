@@ -8,7 +8,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-class Audio;
+class ParameterSet;
 
 /** The synthesiser voice of every oscillator strip. It owns the note's amplitude and
     filter envelopes and one filter of each type, works out the note's frequency from
@@ -29,7 +29,7 @@ class Audio;
 class BaseOscillator : public juce::SynthesiserVoice
 {
 public:
-    BaseOscillator (Audio& audio, int oscillator);
+    BaseOscillator (ParameterSet& parameters, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override = 0;
     void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound,
@@ -86,7 +86,7 @@ protected:
         engine's device rate, as last seen by this voice. */
     double generatorRate() const noexcept { return amplitudeEnvelope.getSampleRate(); }
 
-    Audio& audio;
+    ParameterSet& parameters;
     const int oscillator;
 
     float velocity = 0.0f;

@@ -2,8 +2,8 @@
 
 #include "NoiseSound.h"
 
-NoiseVoice::NoiseVoice (Audio& audio, int oscillator)
-    : BaseOscillator (audio, oscillator),
+NoiseVoice::NoiseVoice (ParameterSet& parameters, int oscillator)
+    : BaseOscillator (parameters, oscillator),
       generator (0)
 {
 }

@@ -10,7 +10,7 @@
 class NoiseVoice : public BaseOscillator
 {
 public:
-    NoiseVoice (Audio& audio, int oscillator);
+    NoiseVoice (ParameterSet& parameters, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     float renderWaveshape() override;

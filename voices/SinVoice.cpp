@@ -2,8 +2,8 @@
 
 #include "SinSound.h"
 
-SinVoice::SinVoice (Audio& audio, int oscillator)
-    : BaseOscillator (audio, oscillator)
+SinVoice::SinVoice (ParameterSet& parameters, int oscillator)
+    : BaseOscillator (parameters, oscillator)
 {
     generator.ignoreSampleRateChange (true);   // tuned at the engine's rate, below
 }

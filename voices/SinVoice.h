@@ -8,7 +8,7 @@
 class SinVoice : public BaseOscillator
 {
 public:
-    SinVoice (Audio& audio, int oscillator);
+    SinVoice (ParameterSet& parameters, int oscillator);
 
     bool canPlaySound (juce::SynthesiserSound* sound) override;
     float renderWaveshape() override;

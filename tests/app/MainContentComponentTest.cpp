@@ -1,5 +1,6 @@
 #include "app/KAV_RadudireriApplication.h"
 #include "app/MainContentComponent.h"
+#include "devices/DeviceHost.h"
 #include "engine/Audio.h"
 #include "support/SignalChecks.h"
 #include "support/PresetText.h"
@@ -11,12 +12,13 @@ namespace
 {
     struct ContentFixture : ::testing::Test
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
+        DeviceHost devices { audio, DeviceHost::Devices::none };
         // A preset folder with its template, so that no "presets not read" message
         // comes up over the window while a test works with it.
         testrig::TemporaryFolder presetFolder;
         bool hasTemplate = (testrig::writeBytes (presetFolder.file ("zeroPreset.xml"), testrig::defaultPresetText()), true);
-        MainContentComponent content { audio, presetFolder.folder };
+        MainContentComponent content { audio, devices, presetFolder.folder };
     };
 
     /** Runs the engine's audio block for `seconds`, as a device at its default rate would. */
@@ -83,7 +85,7 @@ TEST_F (ContentFixture, IsAWhite1200By700AreaWithThePanelFillingIt)
     ASSERT_GE (content.getNumChildComponents(), 1);
     EXPECT_EQ (content.getChildComponent (0)->getBounds(), content.getLocalBounds());
 
-    // The only other child is the silent-start notice, hidden: this engine opened no device.
+    // The only other child is the silent-start notice, hidden: these devices opened none.
     for (int i = 1; i < content.getNumChildComponents(); ++i)
         EXPECT_FALSE (content.getChildComponent (i)->isVisible());
 
@@ -338,12 +340,13 @@ TEST_F (ContentFixture, AVelocityChangeShowsForAMoment)
 
 TEST (MainWindow, MinimisingOrClosingReleasesHeldComputerKeys)
 {
-    Audio audio { Audio::Devices::none };
+    Audio audio;
+    DeviceHost devices { audio, DeviceHost::Devices::none };
     testrig::TemporaryFolder presetFolder;
     testrig::writeBytes (presetFolder.file ("zeroPreset.xml"), testrig::defaultPresetText());
 
     {
-        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio, presetFolder.folder);
+        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio, devices, presetFolder.folder);
         auto* content = dynamic_cast<MainContentComponent*> (window.getContentComponent());
         ASSERT_NE (content, nullptr);
 
@@ -420,10 +423,11 @@ TEST (MainWindow, KeysPlayAtOnceWhereverTheFocusWasLeftWithNoTextBoxOpen)
     for (const auto& focusCase : focusCases)
     {
         SCOPED_TRACE (focusCase.name);
-        Audio audio { Audio::Devices::none };
+        Audio audio;
+        DeviceHost devices { audio, DeviceHost::Devices::none };
         testrig::TemporaryFolder presetFolder;
         testrig::writeBytes (presetFolder.file ("zeroPreset.xml"), testrig::defaultPresetText());
-        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio, presetFolder.folder);
+        KAV_RadudireriApplication::MainWindow window ("KAV_Radudireri", audio, devices, presetFolder.folder);
         auto* content = window.getContentComponent();
         auto* peer = window.getPeer();
         ASSERT_NE (peer, nullptr);

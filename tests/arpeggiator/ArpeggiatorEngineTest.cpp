@@ -114,7 +114,7 @@ namespace
         }
 
         static constexpr int blockLength = 10000;
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         HearingLog log;
         juce::int64 elapsed = 0;
     };

@@ -81,7 +81,7 @@ namespace
 
 TEST (ArpeggiatorHandOver, DetachingTheListenerWaitsForAFlashInProgress)
 {
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     AudioThread audioThread (audio);
 
     for (int round = 0; round < 10; ++round)
@@ -101,7 +101,7 @@ TEST (ArpeggiatorHandOver, DetachingTheListenerWaitsForAFlashInProgress)
 TEST (ArpeggiatorHandOver, APatternMessageArrivingAfterTheDrainTakesEffectAtTheNextStep)
 {
     // Defaults: 44100 Hz, 120 BPM, resolution 8 (steps of 11025), "Ascending".
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     auto& arpeggiator = audio.arpeggiator;
     juce::AudioBuffer<float> buffer (2, 512);
     std::vector<std::pair<juce::int64, int>> noteOns;

@@ -97,7 +97,7 @@ namespace
             return sorted;
         }
 
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         Arpeggiator& arpeggiator = audio.arpeggiator;
         StepRecorder flashes;
         juce::MidiBuffer input;

@@ -51,7 +51,7 @@ namespace
     {
         static constexpr int blockSize = 64;
 
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         ProbeVoice* probes[3] = {};
         juce::AudioBuffer<float> output { 2, blockSize };
 
@@ -198,9 +198,74 @@ TEST_F (CallbackFixture, StopAndUnlatchRequestsLastOneBlock)
     EXPECT_FALSE (audio.arpeggiatorUnlatchPending->currentValue());
 }
 
+namespace
+{
+    /** A MIDI port's cycle clock standing still at one reading. */
+    struct FixedCycleClock : MidiCycleClock
+    {
+        explicit FixedCycleClock (double seconds) : reading (seconds) {}
+        double clockForCycleBlock() const noexcept override { return reading; }
+        double reading;
+    };
+
+    /** The headless host's device under the name of another device type. */
+    struct DeviceOfType : OfflineAudioDevice
+    {
+        DeviceOfType (const juce::String& type, double rate, int blockSize) : OfflineAudioDevice (rate, blockSize)
+        {
+            typeName = type;
+        }
+    };
+
+    int firstSoundingSample (const juce::AudioBuffer<float>& output)
+    {
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            if (output.getSample (0, i) != 0.0f)
+                return i;
+
+        return -1;
+    }
+}
+
+TEST_F (CallbackFixture, OnAJackDeviceLiveMidiIsPlacedByTheCycleClockItWasGiven)
+{
+    // The clock a quarter of a second behind the wall clock, and a key stamped 10.5
+    // samples into the cycle before the one it names: by that clock the key sounds at
+    // sample 10, by the wall clock it is long due and starts the block.
+    struct Case { const char* deviceType; bool clockGiven; int expectedStart; };
+    const Case cases[] = {
+        { "JACK", true, 10 },
+        { "JACK", false, 0 },
+        { "ALSA", true, 0 },
+    };
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.deviceType) + (c.clockGiven ? " with" : " without") + " the clock");
+        DeviceOfType device (c.deviceType, rate, blockSize);
+        audio.audioDeviceAboutToStart (&device);
+
+        FixedCycleClock clock (juce::Time::getMillisecondCounterHiRes() * 0.001 - 0.25);
+        audio.setMidiCycleClock (c.clockGiven ? &clock : nullptr);
+
+        auto key = juce::MidiMessage::noteOn (1, 60, 0.8f);
+        key.setTimeStamp (clock.reading - (blockSize - 10.5) / rate);
+        audio.handleIncomingMidiMessage (nullptr, key);
+        runDeviceCallback();
+        EXPECT_EQ (firstSoundingSample (output), c.expectedStart);
+
+        // The probes let go at once, ready for the next case.
+        audio.setMidiCycleClock (nullptr);
+        juce::MidiBuffer release;
+        release.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        runBlock (&release);
+    }
+}
+
 TEST (AudioEngine, DeviceStartSetsTheRateEverywhere)
 {
-    Audio audio { Audio::Devices::none };
+    Audio audio;
 
     for (double rate : { 48000.0, 96000.0, 22050.0 })
     {
@@ -223,7 +288,7 @@ TEST (AudioEngine, DeviceStartSetsTheRateEverywhere)
 
 TEST (AudioEngine, SetWaveshapeReplacesVoicesAndIgnoresWaveshapesOutsideTheRange)
 {
-    Audio audio { Audio::Devices::none };
+    Audio audio;
 
     for (auto& synth : audio.synthesisers)
     {
@@ -253,7 +318,7 @@ TEST (AudioEngine, ANoteOnRacingAWaveshapeChangeIsNotLost)
     // The audio thread plays a fresh note at the start of every block while the message
     // thread keeps changing the first strip's waveshape. Old voices may be cut, but every
     // block's note must find a voice: a dropped note leaves its whole block silent.
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     audio.oscEnabled[1]->set (false);
     audio.oscEnabled[2]->set (false);
 

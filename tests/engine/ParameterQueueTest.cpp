@@ -48,7 +48,7 @@ namespace
 {
     struct DrainFixture : ::testing::Test
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
 
         void drain (std::initializer_list<ParameterChange> changes)
         {

@@ -7,7 +7,7 @@ namespace
 {
     struct EngineFixture : ::testing::Test
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
 
         void send (const ParameterChange& change)
         {

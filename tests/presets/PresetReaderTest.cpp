@@ -27,7 +27,7 @@ namespace
     /** The record sent for `id` when `values` go to an engine; a failure when there is none. */
     ParameterChange sentFor (const StoredParameterValues& values, int id)
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         PresetReader::send (audio, values, PresetReader::Onset::glide);
 
         for (const auto& r : takeSentRecords (audio))
@@ -161,7 +161,7 @@ TEST (PresetReader, SendsResetThenEveryValueAndSettlesThemOnlyForAnImmediateOnse
 
     for (const auto onset : { PresetReader::Onset::glide, PresetReader::Onset::immediate })
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         PresetReader::send (audio, StoredParameterValues::defaults(), onset);
 
         auto expected = values;
@@ -297,7 +297,7 @@ TEST (PresetReader, TheStoreLoadsHostileFilesAsTheDefaultLeavesThemAloneAndNames
     ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
     presetNames.add ("preset16.xml");
 
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     PresetStates store (audio, temp.folder);
 
     const auto problems = store.getLoadProblems();

@@ -82,7 +82,7 @@ namespace
         int numPresetFiles() const { return temp.folder.getNumberOfChildFiles (juce::File::findFiles, "preset*.xml"); }
 
         TemporaryFolder temp;
-        Audio audio { Audio::Devices::none };
+        Audio audio;
     };
 }
 
@@ -262,7 +262,7 @@ TEST_F (PresetStatesTest, TheStaticStepsApplyAFileExactlyAsSelectionDoes)
     store.selectPreset (6);
     const auto fromStore = takeSentRecords (audio);
 
-    Audio otherEngine { Audio::Devices::none };
+    Audio otherEngine;
     PresetReader::send (otherEngine, PresetReader::readValues (readPresetTree (presetFile (6))).values, PresetReader::Onset::glide);
     const auto fromFile = takeSentRecords (otherEngine);
 

@@ -146,7 +146,7 @@ TEST_F (ArpeggiatorSectionTest, AFlashFromTheAudioThreadReachesItsStepButtonWith
 
 TEST (ArpeggiatorSectionLifetime, ClosingWhileTheArpeggiatorPlaysIsClean)
 {
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     TemplateFolder folder;
     PresetSection presets { audio, folder.folder };
 
@@ -243,7 +243,7 @@ TEST (ArpeggiatorSectionHostTempo, APluginShowsTheHostsTempoInThePlaceOfTheTempo
     // The engine of a plug-in: a host may give a tempo. The section shows the switch,
     // and while the host's tempo is in force a greyed knob captioned as the host's in
     // place of the preset's tempo knob, which keeps its value.
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     audio.hostTempo.offer();
     TemplateFolder folder;
     PresetSection presets { audio, folder.folder };

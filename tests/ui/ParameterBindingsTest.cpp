@@ -41,7 +41,7 @@ TEST (ParameterBindings, ShowMovesControlsSilentlyAndReadsThemBackInTheParameter
 {
     // A quiet table, as a plug-in's editor has: controls take their defaults without
     // sending, and a value shown from outside goes out to no one either.
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     juce::Slider depth, level;
     juce::ComboBox pattern;
     juce::ToggleButton onOff, lowPass, highPass, bandPass;

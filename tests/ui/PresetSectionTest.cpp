@@ -95,7 +95,7 @@ namespace
         int drainQueue() { return (int) presettest::takeSentRecords (audio).size(); }
 
         presettest::TemporaryFolder folder;
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         std::vector<RecordingListener*> callOrder;
         RecordingListener listener { audio, callOrder };
         std::unique_ptr<PresetSection> section;

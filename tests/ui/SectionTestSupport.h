@@ -100,7 +100,7 @@ namespace sectiontest
         start-up messages of the sections under test already delivered and discarded. */
     struct SectionFixture : ::testing::Test
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         TemplateFolder folder;
         PresetSection presets { audio, folder.folder };
 

@@ -18,7 +18,7 @@ namespace
 {
     struct SynthUIFixture : ::testing::Test
     {
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         sectiontest::TemplateFolder presetFolder;
         SynthUI panel { audio, presetFolder.folder };
 
@@ -208,7 +208,7 @@ namespace
 
         static constexpr int presetsChild = 8; // its place in the panel's z-order
 
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         presettest::TemporaryFolder presetFolder;
         std::unique_ptr<SynthUI> panel;
     };
@@ -249,7 +249,7 @@ TEST (QuietPanel, SendsNothingAndKeepsTheStripsVoicesUntilAControlIsMoved)
 {
     // The sound a plug-in plays when its editor opens: a saw on the first strip at a
     // level its knob, in steps of 0.01, can only show rounded.
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     audio.setWaveshape (0, 2);
     audio.parameterQueue.push (ParameterChange::forFloat (ParameterIds::oscLevel1, 0.123456f));
     float left[64] = {}, right[64] = {};

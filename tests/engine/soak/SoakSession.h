@@ -96,7 +96,7 @@ private:
     const double secondsToPlay;
     std::mt19937 random;
 
-    Audio engine { Audio::Devices::none };
+    Audio engine;
     juce::File presetFolder;
     std::unique_ptr<PresetStates> presets;
     std::set<int> keysDown;

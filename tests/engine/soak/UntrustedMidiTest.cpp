@@ -5,7 +5,7 @@
 
 #include "support/AudioThreadAudit.h"
 #include "engine/Audio.h"
-#include "engine/MidiByteParser.h"
+#include "devices/MidiByteParser.h"
 #include "engine/ParameterTable.h"
 #include "headless/OfflineAudioDevice.h"
 
@@ -152,7 +152,7 @@ namespace
         // Default levels: master 1, three strips of 1/6 with eight voices each, no resonance.
         static constexpr float loudestAllowed = 3 * 8 / 6.0f;
 
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         std::vector<float> left = std::vector<float> (blockSize), right = std::vector<float> (blockSize);
         long badSamples = 0;
     };

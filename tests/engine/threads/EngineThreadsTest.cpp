@@ -67,7 +67,7 @@ namespace
                 std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
 
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         std::unique_ptr<PresetStates> presets;
         std::atomic<long> blocks { 0 };
         std::atomic<long> nonFiniteSamples { 0 };

@@ -76,7 +76,7 @@ namespace
     void applyAndPlay (const juce::MemoryBlock& state)
     {
         const auto values = PluginState::read (state.getData(), (int) state.getSize()).values;
-        Audio audio { Audio::Devices::none };
+        Audio audio;
         PresetReader::apply (audio, values, PresetReader::Onset::immediate);
 
         float left[blockSize], right[blockSize];

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::ValueTree tree;
     PresetReader::read (data, size, tree);   // a failure leaves an invalid tree: every default
 
-    Audio audio { Audio::Devices::none };
+    Audio audio;
     apply (audio, tree, PresetReader::Onset::glide);
 
     // The same bytes as a template: the default preset laid out by it, settled at once.

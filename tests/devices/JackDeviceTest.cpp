@@ -1,3 +1,5 @@
+#include "devices/DeviceHost.h"
+#include "devices/JackMidiInput.h"
 #include "engine/Audio.h"
 #include "engine/ParameterTable.h"
 #include "support/JackTestClients.h"
@@ -16,11 +18,12 @@ TEST (JackDevice, EngineOpensTheDefaultDeviceAndRunsTheCallback)
         GTEST_SKIP() << "no JACK server started for this run";
 
     Audio audio;
-    auto* device = audio.deviceManager.getCurrentAudioDevice();
+    DeviceHost devices { audio };
+    auto* device = devices.deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "no default device opened";
     EXPECT_EQ (device->getTypeName(), "JACK");
-    EXPECT_EQ (audio.getDeviceStartError(), juce::String()) << "nothing for the window to explain";
-    EXPECT_TRUE (audio.hasJackMidiInput());
+    EXPECT_EQ (devices.getDeviceStartError(), juce::String()) << "nothing for the window to explain";
+    EXPECT_TRUE (devices.hasJackMidiInput());
     EXPECT_EQ (audio.deviceSampleRate->target.load(), (float) device->getCurrentSampleRate());
 
     // The server lists the engine's ports under the program's name, as "client:port".
@@ -46,19 +49,20 @@ TEST (JackDevice, ClosingFadesTheOutputInTheCallbackBeforeTheDeviceCloses)
         GTEST_SKIP() << "no JACK server started for this run";
 
     Audio audio;
-    ASSERT_NE (audio.deviceManager.getCurrentAudioDevice(), nullptr);
+    DeviceHost devices { audio };
+    ASSERT_NE (devices.deviceManager.getCurrentAudioDevice(), nullptr);
     audio.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
     juce::Thread::sleep (200);
 
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    audio.closeDevices();
+    devices.closeDevices();
     const auto took = juce::Time::getMillisecondCounterHiRes() - started;
 
     EXPECT_TRUE (audio.hasFadedOut()) << "the device closed before the callback had faded the note out";
     EXPECT_LT (took, 1000.0) << "the wait is bounded";
-    EXPECT_EQ (audio.deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (devices.deviceManager.getCurrentAudioDevice(), nullptr);
 
-    audio.closeDevices(); // again, as the destructor does: nothing left to close
+    devices.closeDevices(); // again, as the destructor does: nothing left to close
 }
 
 TEST (JackDevice, NotesInOnePeriodSoundAsFarApartAsTheirFrames)
@@ -67,8 +71,9 @@ TEST (JackDevice, NotesInOnePeriodSoundAsFarApartAsTheirFrames)
         GTEST_SKIP() << "no JACK server started for this run";
 
     Audio audio;
-    ASSERT_NE (audio.deviceManager.getCurrentAudioDevice(), nullptr);
-    ASSERT_TRUE (audio.hasJackMidiInput());
+    DeviceHost devices { audio };
+    ASSERT_NE (devices.deviceManager.getCurrentAudioDevice(), nullptr);
+    ASSERT_TRUE (devices.hasJackMidiInput());
 
     // Strip 1 alone, with two voices of a constant waveshape: each note's attack is a
     // straight ramp from its first sample, so the second note doubles the slope.

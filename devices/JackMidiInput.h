@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MidiCycleClock.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <jack/jack.h>
@@ -19,11 +21,11 @@
     Each is stamped with the time of its own frame (the cycle's start by the server's
     clock, plus its frame), not with the moment the period was read, so notes a
     sequencer places inside one period keep their distance. */
-class JackMidiInput
+class JackMidiInput : public MidiCycleClock
 {
 public:
     explicit JackMidiInput (juce::MidiInputCallback& destination);
-    ~JackMidiInput();
+    ~JackMidiInput() override;
 
     bool isOpen() const noexcept { return client != nullptr; }
 
@@ -38,7 +40,7 @@ public:
         own frame (one period late, always the same), and those of the current period
         wait for the next block, whichever of the two clients JACK runs first. Call only
         from a JACK process callback (the audio device's), and only while isOpen(). */
-    double clockForCycleBlock() const noexcept;
+    double clockForCycleBlock() const noexcept override;
 
     static constexpr const char* clientName = "KAV_Radudireri_MIDI";
     static constexpr const char* portName = "midi_in";

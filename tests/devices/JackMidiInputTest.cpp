@@ -1,4 +1,4 @@
-#include "engine/JackMidiInput.h"
+#include "devices/JackMidiInput.h"
 #include "support/JackTestClients.h"
 
 #include <gtest/gtest.h>

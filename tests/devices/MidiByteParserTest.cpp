@@ -1,4 +1,4 @@
-#include "engine/MidiByteParser.h"
+#include "devices/MidiByteParser.h"
 
 #include <gtest/gtest.h>
 
