@@ -11,6 +11,7 @@ import xml.etree.ElementTree as ET
 
 SUPERCLOCK_RATE = 282240000    # Ardour 7's superclock ticks per second
 LUA_SECONDS = 180
+LUA_ATTEMPTS = 3
 EXPORT_SECONDS = 120
 # An export of these sessions takes 3 to 15 s on a busy two-core machine (up to 36 s
 # beside two other Ardour processes), and ardour7-export reports its progress every
@@ -33,11 +34,15 @@ class Ardour:
             "XDG_CONFIG_HOME": os.path.join(out, "config"),
             "XDG_CACHE_HOME": os.path.join(out, "cache"),
             "XDG_DATA_HOME": os.path.join(out, "data"),
+            # The C library's report of a corrupted heap goes into the log, not to a
+            # terminal the test may not have.
+            "LIBC_FATAL_STDERR_": "1",
         })
         self.runs = []            # (name, seconds, outcome)
         self.exports = 0
         self.export_hangs = 0
         self.export_crashes = 0
+        self.lua_crashes = 0
 
     def run(self, name, command, seconds, env=None, stall_seconds=None):
         """Runs command with its output in a numbered log; returns (exit status, or None
@@ -101,13 +106,26 @@ class Ardour:
             raise RuntimeError(f"ardour-vst3-scanner failed on {bundle}, see {log}")
 
     def lua(self, name, plan):
-        """Carries out a plan of session.lua commands in one ardour7-lua process."""
+        """Carries out a plan of session.lua commands in one ardour7-lua process. One
+        ended by a signal is tried again from the start, the sessions it was creating
+        removed first: Ardour 7.3 now and then corrupts its heap and aborts (see
+        export()), in any of its session tools."""
         path = os.path.join(self.out, f"{name}.plan")
         with open(path, "w") as f:
             f.write("\n".join(plan) + "\n")
-        status, log = self.run(name, ["ardour7-lua", self.script, path], LUA_SECONDS)
-        if status != 0:
-            raise RuntimeError(f"ardour7-lua {name} ended with {status}, see {log}")
+        created = [line.split(" ", 1)[1] for line in plan if line.startswith("create ")]
+        for attempt in range(1, LUA_ATTEMPTS + 1):
+            for folder in created:
+                shutil.rmtree(folder, ignore_errors=True)
+            status, log = self.run(name, ["ardour7-lua", self.script, path], LUA_SECONDS)
+            if status == 0:
+                return
+            if status is None or status >= 0:
+                raise RuntimeError(f"ardour7-lua {name} ended with {outcome_of(status)}, see {log}:\n{tail(log)}")
+            self.lua_crashes += 1
+            print(f"  ardour7-lua {name} was ended by signal {-status} (attempt {attempt}), see {log}: "
+                  f"{tail(log, 1)}")
+        raise RuntimeError(f"ardour7-lua {name} failed {LUA_ATTEMPTS} times")
 
     def export(self, folder, name, wav):
         """The session's range exported as a 32-bit float WAV file. Ardour 7.3's exporter
@@ -129,10 +147,23 @@ class Ardour:
             elif status < 0 or status >= 128:
                 self.export_crashes += 1
                 print(f"  ardour7-export of {name} was ended by signal {abs(status) % 128} (attempt {attempt}), "
-                      f"see {log}")
+                      f"see {log}: {tail(log, 1)}")
             else:
-                raise RuntimeError(f"ardour7-export of {name} ended with {status}, see {log}")
+                raise RuntimeError(f"ardour7-export of {name} ended with {status}, see {log}:\n{tail(log)}")
         raise RuntimeError(f"ardour7-export of {name} failed {EXPORT_ATTEMPTS} times")
+
+
+def outcome_of(status):
+    return "no exit (killed)" if status is None else f"exit status {status}"
+
+
+def tail(log, lines=15):
+    """The last lines of a log, for a report that must say why without the log at hand.
+    (Progress reports end in carriage returns, so those end lines too.)"""
+    with open(log, errors="replace") as f:
+        text = f.read().replace("\r", "\n")
+    kept = [line for line in text.splitlines() if line.strip()][-lines:]
+    return "\n".join("    " + line for line in kept)
 
 
 class SessionFile:

@@ -406,7 +406,8 @@ class ArdourTest:
         for name, seconds, outcome in self.ardour.runs:
             print(f"  {name}: {seconds:.1f} s, {outcome}")
         print(f"ardour7-export ran {self.ardour.exports} times: {self.ardour.export_hangs} hung and were killed, "
-              f"{self.ardour.export_crashes} ended by a signal")
+              f"{self.ardour.export_crashes} ended by a signal; ardour7-lua was ended by a signal "
+              f"{self.ardour.lua_crashes} times")
         print(f"wall time {time.monotonic() - started:.1f} s; everything is in {self.out}")
         if self.report.failures:
             print(f"FAILED: {', '.join(self.report.failures)}")
@@ -423,6 +424,9 @@ def main():
     parser.add_argument("--template", required=True, help="the template preset")
     parser.add_argument("--out", required=True, help="output folder, emptied first")
     args = parser.parse_args()
+    # Ardour takes the plug-ins' folders as given and records them in its scan cache.
+    for name in ("render", "lv2", "vst3", "template"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
     for program in ("ardour7-lua", "ardour7-export"):
         if shutil.which(program) is None:
             print(f"{program} is missing: bash scripts/setup.sh installs Ardour", file=sys.stderr)
