@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioDeviceNotice.h"
 
 AudioDeviceNotice::AudioDeviceNotice (juce::AudioDeviceManager& manager, const juce::String& startError)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioSettingsDialog.h"
 
 AudioSettingsDialog::AudioSettingsDialog (juce::Component& view, juce::Component& centreAround)

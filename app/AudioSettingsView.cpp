@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioSettingsView.h"
 
 AudioSettingsView::AudioSettingsView (juce::AudioDeviceManager& manager, const juce::String& problem)

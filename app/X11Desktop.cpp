@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's X11 declarations (its display connection and property reader) are
 // only visible with this set before its header is first included.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 /** A MIDI input that stamps its events by an audio server's cycles (the JACK MIDI

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ParameterQueue.h"
 
 bool ParameterQueue::push (const ParameterChange& change) noexcept

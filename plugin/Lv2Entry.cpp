@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 bundle's entry points: the framework's LV2 client, compiled with its two entry
 // points renamed (see CMakeLists.txt), wrapped by ours. Every call goes on to the client;
 // an instance is an Lv2Plugin around the client's, which mends what a host meets there

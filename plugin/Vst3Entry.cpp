@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VST3 bundle's entry point: the framework's VST3 client, compiled with its
 // GetPluginFactory renamed (see CMakeLists.txt), behind a factory of ours that hands
 // the host the client's classes, its audio component inside a thin wrapper. The wrapper

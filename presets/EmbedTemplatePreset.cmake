@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the template preset into a C++ source file as one string constant.
 file(READ "${INPUT}" text)
 string(FIND "${text}" ")kav_xml\"" clash)

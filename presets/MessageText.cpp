@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "MessageText.h"
 
 juce::String MessageText::quote (const juce::String& text)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "PresetXmlReader.h"
 
 // The entity-growth limits are declared only for builds with DTD support, which

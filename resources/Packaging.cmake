@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the install rules (scripts/package.sh builds it
 # with Debian's build flags and checks it with lintian). It holds everything a plain
 # install does; the "plugins" component, the user's own plug-in folders, is never in it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (clang's libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz/ and feeds each mutations of its seed corpus
 # for its share of the given number of seconds (default 45, split evenly): the preset

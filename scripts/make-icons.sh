@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's icon, drawn by hand in resources/icons/hicolor/scalable/apps,
 # into the PNG sizes desktops look for (rsvg-convert from Debian's librsvg2-bin,
 # installed by scripts/setup.sh). Run it after changing the drawing and commit the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the panel's eight pictures into resources/images with ImageMagick (Debian's
 # imagemagick, installed by scripts/setup.sh). The output depends only on this script
 # and ImageMagick's version: no time stamps are stored and the noise is a fixed

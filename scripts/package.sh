@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package build-package/kav-radudireri_<version>_<arch>.deb: the
 # programs and the plug-ins built optimised with Debian's build flags, packed by CPack
 # from the install rules, then checked by lintian (which fails the script on an error).

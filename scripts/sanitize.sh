@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tests under the sanitizers, each build compiling only what it runs:
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: the core and tool tests
 #                and a short soak;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the picture of the panel shown in the README: builds the program, starts it
 # from a fresh copy of the staged tree on a private virtual display, grabs its window
 # with ImageMagick's import and closes it. Run it again whenever the panel changes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the build, the app and the tests need.
 # Does nothing when all of them are present already.
 set -euo pipefail

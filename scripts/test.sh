@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds everything (debug, with JUCE's assertions and leak
 # checks) and runs every test: a short fuzz run, the sanitizer builds' tests, then
 # CTest, whose summary closes the output. Exits non-zero on any failure.

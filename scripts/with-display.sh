@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a private virtual X display with a window manager, so that real
 # windows can be opened, shown and closed on a machine without a screen.
 #   KAV_SCREEN=1280x720   the screen's size (default 1600x1000)

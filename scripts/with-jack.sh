@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command while a JACK server with a dummy backend is running: a real audio
 # server that needs no sound card. The server is stopped afterwards.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kav_bench: how many times faster than real time the engine renders its fixed
 // workloads. Run a Release build; see README, "Benchmarks".
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kav_render: bounces a Standard MIDI File through the synthesizer engine into a WAV
 // file, without an audio device and as fast as the machine allows.
 

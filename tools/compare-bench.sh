@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs two kav_bench builds in turn, several rounds, and prints each workload's best
 # and median CPU time per 512-sample block for both, with the real-time factor of the
 # best run. Alternating the two keeps slow spells of a shared machine from favouring

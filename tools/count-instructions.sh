@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Instructions per steady 512-sample block of each kav_bench workload, counted by
 # callgrind: a measure that does not depend on what else the machine is doing.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProgramChangePoller.h"
 
 ProgramChangePoller::ProgramChangePoller (std::function<int()> take, std::function<void (int)> select)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
 /** The double-precision sine STK's band-limited saw and square take twice a sample,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // BlockSine on four lanes with AVX2 and FMA. This file is compiled for that instruction
 // set (CMakeLists.txt) and runs only where BlockSine found it.
 

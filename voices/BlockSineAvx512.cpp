@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // BlockSine on eight lanes with AVX-512 (F and DQ). This file is compiled for that
 // instruction set (CMakeLists.txt) and runs only where BlockSine found it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
 // The constants of BlockSine's algorithm, shared by its scalar replica and its lanes:

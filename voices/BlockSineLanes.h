@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #pragma once
 
 // BlockSine's algorithm on a vector of lanes: the GNU C Library 2.36's IBM sine in its

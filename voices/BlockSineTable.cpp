@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The table of sin and cos at i/128 that BlockSine's algorithm reads: the GNU C Library
 // 2.36's __sincostab (sysdeps/ieee754/dbl-64/sincostab.c), part of the IBM Accurate
 // Mathematical Library, written by International Business Machines Corp.,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/KAV_RadudireriApplication.h"
 #include "app/MainContentComponent.h"
 #include "devices/DeviceHost.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program from a fresh copy of the staged tree, twice. The first start
 # must write preset1.xml to preset16.xml beside the template, each the default preset
 # byte for byte (which is what the shipped template holds); the second start must

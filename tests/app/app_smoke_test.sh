@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program twice on the current (virtual) display, checks that each
 # copy shows its own window, ends the first through its close button's request and
 # the second through File > Quit, and expects clean exits with no leak report.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # wait_until SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails when
 # it has not within SECONDS. Sourced by the tests that drive the real program.
 wait_until()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program at the desktop's scale, on private virtual displays: on a 3840 x 2160
 # screen whose X resources set Xft.dpi to 96, 144 and 192 (and once with --scale over
 # 192), the window's size in device pixels and a click on a preset button at its

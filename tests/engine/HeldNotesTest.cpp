@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What keeps a note sounding and what stops it: the sustain pedal, the panel's panic,
 // the MIDI all-notes-off messages, a preset selection and the arpeggiator's switch.
 // Each case is a timeline of events at sample positions, played through the real engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A MIDI program change only leaves a number for the message thread to pick up: which
 // messages leave one, and that it survives the arpeggiator taking the block's MIDI.
 

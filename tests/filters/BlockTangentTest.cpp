@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled with optimisation even in debug builds (tests/CMakeLists.txt): the first test
 // walks over a hundred million arguments.
 

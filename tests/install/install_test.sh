@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary DESTDIR with prefix /usr, as a package build does,
 # and runs what was installed from there, as a user whose home is a fresh folder:
 #   - both programs answer --help and --version with status 0;

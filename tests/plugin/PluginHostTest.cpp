@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built LV2 and VST3 bundles loaded by JUCE's own plug-in hosting, as a DAW loads
 // them: output against kav_render's for the same MIDI file, preset, rate and block
 // size; the saved state round trip; every parameter automated once through the host;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in's processor driven directly, as a host drives it: its state, its host
 // parameters and the panel's changes in both directions, its output against the
 // engine run on the headless host, and what its processing call does on the audio

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The plug-in's editor looks like the program's panel: the stand-alone program (from a
 # fresh copy of the staged tree) and then the LV2 editor in Debian's jalv.gtk3, a GTK
 # host, each shown on the same private display beside a dummy JACK server and grabbed

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The LV2 plug-in in a real host: Debian's jalv loads it beside a (dummy) JACK server, a
 # note goes into its MIDI port from a JACK MIDI sender, and jack_rec records its
 # outputs; the recording must hold the note at its pitch. Run inside with-jack.sh.

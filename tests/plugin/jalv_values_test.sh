@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What an LV2 host sees of the plug-in's values: Debian's jalv.gtk3, with the plug-in's
 # editor, prints every message the plug-in sends it (-d). jalv starts its parameters at
 # 0 and asks the plug-in for them with a patch:Get, so a value the plug-in never sends

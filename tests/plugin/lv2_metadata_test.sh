@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The LV2 bundle's metadata as lilv, which most Linux hosts use, reads it: lv2ls lists
 # the plug-in by its URI; lv2info shows it with two audio outputs and an event input
 # taking MIDI, and (its Turtle description) as an instrument whose 45 parameters the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render tool's timeline on files written byte by byte: what it refuses, and how it
 // hands out a block crowded with events.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the kav_render executable (its path comes in KAV_RENDER) on small MIDI files
 // made here and checks the WAV files it writes, or the error it gives.
 

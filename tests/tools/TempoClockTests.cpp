@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock against the framework's own conversion of ticks to seconds, which the
 // render tool used before and whose results the golden renders hold: every time must
 // come out bit for bit the same.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the fixed set of MIDI files and presets and compares every WAV, byte for
 # byte, with the checksums recorded when the renders were last listened to and
 # accepted. A change to the engine that alters any output sample fails here; if the

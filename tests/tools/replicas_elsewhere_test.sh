@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tests that hold only on this C library, run as on another one: sin taken from
 # glibc's build without FMA (GLIBC_TUNABLES) and a correctly rounded tanf preloaded.
 # The replicas must step aside, their proofs and the golden renders skip with a reason,

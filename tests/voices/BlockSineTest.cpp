@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiled with optimisation even in debug builds (tests/CMakeLists.txt): the proof
 // compares millions of arguments. KAV_BLOCKSINE_SAMPLE=N draws N random arguments per
 // region and kind instead of the default, for a longer proof than CTest's.

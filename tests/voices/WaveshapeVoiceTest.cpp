@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/SynthTestRig.h"
 #include "voices/NoiseSound.h"
 #include "voices/NoiseVoice.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders a fixed set of MIDI files and presets with kav_render into a folder, so that
 # two builds can be compared sample for sample: an optimisation must leave every file
 # byte-identical. No noise waveshape is used, so every render is deterministic.

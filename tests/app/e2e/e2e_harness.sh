@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for the end-to-end tests: the program started from a copy of its staged
 # tree, looked at and played with xdotool, heard through jack_rec. Sourced by the
 # suite; every process started here is stopped by stop_everything.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End-to-end tests of the real program, run beside a private dummy JACK server on a
 # private virtual display (scripts/with-jack.sh, scripts/with-display.sh). One copy of
 # the program runs through the cases in order, then a second one started before a JACK

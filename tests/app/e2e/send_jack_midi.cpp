@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays notes into a JACK MIDI input port, as a JACK MIDI keyboard would.
 //
 // Usage: send_jack_midi <port name part> <event> <milliseconds> [<event> <milliseconds> ...]

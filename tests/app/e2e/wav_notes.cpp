@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lists the notes heard in a WAV file, one line each: start and end in seconds, the
 // pitch in Hz, how steady the level stays while the note is held (lowest over highest
 // short-term level, 1 for a perfectly even note), the RMS level while held and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Proves the engine's audio callback touches the heap neither to allocate nor to free
 // once notes are sounding. AudioThreadAudit replaces the process's allocation
 // functions in this test binary only and counts the calls made while it is entered.

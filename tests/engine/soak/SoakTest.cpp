@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user session against the running engine, checked for what the audio callback must
 // never do. CTest runs a short one; for the long one:
 //     KAV_SOAK_SECONDS=600 build/tests/kav_soak_tests --gtest_filter=Soak.*

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI from outside is whatever a device or a program sends. Whatever arrives, the
 // audio callback must not touch the heap, no note may be left sounding once its keys
 // are up (or a panic message came), and while the arpeggiator runs only its own notes

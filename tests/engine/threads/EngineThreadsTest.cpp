@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's three threads at once, as in the running app: the audio callback on one
 // thread, MIDI arriving on another, and the message thread (this test's own) moving
 // knobs, selecting, overwriting and initialising presets and changing waveshapes.

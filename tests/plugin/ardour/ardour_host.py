@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Ardour 7 for the test in Ardour: its processes (ardour7-lua with session.lua,
 ardour7-export, the VST3 scanner) run with a watchdog and a log each, and the session
 file gets what Ardour's Lua bindings cannot give it."""

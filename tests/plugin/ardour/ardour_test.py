@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The LV2 and VST3 plug-ins in a real DAW: Debian's Ardour 7, headless on its "None
 (Dummy)" backend. ardour7-lua builds the sessions with session.lua and sets the
 plug-in's parameters through the host's controls; the MIDI regions are written into the

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Builds, changes and reads Ardour sessions for the plug-in's test in Ardour, run by
 -- ardour7-lua on the "None (Dummy)" backend. It carries out a plan file, one command
 -- a line, words separated by blanks:

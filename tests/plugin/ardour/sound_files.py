@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The files the test in Ardour reads and writes besides the sessions: WAV files, type-0
 MIDI files, presets from the template, and value and range lists for session.lua."""
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes as the plug-in's state a host hands back. The first
 // byte chooses the format, even for LV2 (the rest is the state string), odd for VST3
 // (the rest is the component's stream). Each goes through the plug-in's guard

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the seed corpus of kav_plugin_state_fuzzer: states as hosts hand them back, the
 # first byte choosing the format (0 LV2 state string, 1 VST3 stream). Run from this folder.
 import os, struct

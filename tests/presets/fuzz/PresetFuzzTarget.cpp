@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes through the preset reader, as a preset and as a
 // template, into an engine that then renders a note. Any crash, hang, sanitizer report
 // or non-finite sample is a fault; scripts/fuzz.sh builds and runs it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes through the render tool's MIDI file path, as
 // kav_render takes it: the reader and tempo map, the render's length, every block
 // filled in order, and the first blocks played by an engine. Any crash, hang,

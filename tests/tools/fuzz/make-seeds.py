@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpus of the MIDI file fuzz target into corpus/: ordinary files and
 small hostile ones, each shape a reader or the render's arithmetic has got wrong. The
 render tool's tests also play every file here. Run it again after adding a shape:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Says whether this C library answers as the one the golden renders were recorded with:
 // Debian 12's glibc 2.36, with sin from its FMA build (the processor has FMA and AVX2)
 // and its own tanf. Those are the functions the sound is defined by (BlockSine and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/UiTestSupport.h"
 #include "ui/buttons/ArpeggiatorButton.h"
 #include "ui/buttons/LEDButton.h"
