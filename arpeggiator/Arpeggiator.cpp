@@ -383,6 +383,19 @@ int Arpeggiator::countPresentNotes() const
     return count;
 }
 
+int Arpeggiator::stepVelocity (int note)
+{
+    return parameters.arpeggiatorVelocityState->currentValue() ? parameters.arpeggiatorVelocity->currentValue()
+                                                               : noteVelocities[note];
+}
+
+bool Arpeggiator::isSilencedThisBlock() const
+{
+    // A stop or unlatch request silences this very block with note-offs at sample 0,
+    // which would come before a note-on written here and leave that note hanging.
+    return parameters.arpeggiatorStopPending->currentValue() || parameters.arpeggiatorUnlatchPending->currentValue();
+}
+
 bool Arpeggiator::isPresent (int note) const
 {
     return heldNotes[note] || latchedNotes[note];
@@ -449,13 +462,9 @@ void Arpeggiator::playCurrentStep (juce::MidiBuffer& midi, int blockLength)
         return;
     }
 
-    const int velocity = parameters.arpeggiatorVelocityState->currentValue() ? parameters.arpeggiatorVelocity->currentValue()
-                                                                        : noteVelocities[currentNote];
+    const int velocity = stepVelocity (currentNote);
 
-    // A stop or unlatch request silences this very block with note-offs at sample 0,
-    // which would come before a note-on written here and leave that note hanging.
-    const bool silencedThisBlock = parameters.arpeggiatorStopPending->currentValue()
-                                   || parameters.arpeggiatorUnlatchPending->currentValue();
+    const bool silencedThisBlock = isSilencedThisBlock();
 
     if (! silencedThisBlock)
         midi.addEvent (juce::MidiMessage::noteOn (outputChannel, currentNote, (juce::uint8) velocity),
@@ -664,10 +673,8 @@ void Arpeggiator::playGridStep (std::int64_t songStep, int position)
     if (! isPresent (currentNote))
         return;
 
-    const int velocity = parameters.arpeggiatorVelocityState->currentValue() ? parameters.arpeggiatorVelocity->currentValue()
-                                                                        : noteVelocities[currentNote];
-    const bool silencedThisBlock = parameters.arpeggiatorStopPending->currentValue()
-                                   || parameters.arpeggiatorUnlatchPending->currentValue();
+    const int velocity = stepVelocity (currentNote);
+    const bool silencedThisBlock = isSilencedThisBlock();
 
     if (! silencedThisBlock)
     {

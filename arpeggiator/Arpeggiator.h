@@ -83,6 +83,8 @@ private:
     bool isChordArmed() const;
     int countPresentNotes() const;
     bool isPresent (int note) const;
+    int stepVelocity (int note);   ///< the fixed velocity when it is on, else the key's; steps its smoothing
+    bool isSilencedThisBlock() const;
     void writeOwedNoteOffs (juce::MidiBuffer& midi, int blockLength, bool allReleased);
     void playCurrentStep (juce::MidiBuffer& midi, int blockLength);
     void advanceStep();
