@@ -38,6 +38,11 @@ class Ardour:
             # The C library's report of a corrupted heap goes into the log, not to a
             # terminal the test may not have.
             "LIBC_FATAL_STDERR_": "1",
+            # Ardour runs a process thread for each CPU but one. With more of them its
+            # exporter's own races (heap aborts as an export's graph is torn down, seen
+            # as often with Ardour's own synth as with this plug-in) come more often, so
+            # Ardour runs here as on the two-core machine its figures were measured on.
+            "ARDOUR_CONCURRENCY": "2",
         })
         self.runs = []            # (name, seconds, outcome)
         self.exports = 0
@@ -131,9 +136,11 @@ class Ardour:
     def export(self, folder, name, wav):
         """The session's range exported as a 32-bit float WAV file. Ardour 7.3's exporter
         now and then waits in its butler for good (in about one export in fifteen on a
-        busy machine, twice in a row seen once), or corrupts its heap and aborts as it
-        ends (about one in forty); both happen without this plug-in loaded too. Such an
-        export is tried again, up to EXPORT_ATTEMPTS times in all."""
+        busy machine, twice in a row seen once), or corrupts its heap and aborts, mostly
+        as it tears its graph down (about one in forty; one in thirty with seven process
+        threads, with Ardour's own synth as often as with this plug-in, and no thread in
+        the plug-in's code in any of 30 cores). Such an export is tried again, up to
+        EXPORT_ATTEMPTS times in all."""
         for attempt in range(1, EXPORT_ATTEMPTS + 1):
             if os.path.exists(wav):
                 os.remove(wav)
