@@ -12,6 +12,7 @@
 #include "headless/OfflineRenderer.h"
 #include "presets/PresetReader.h"
 #include "support/PresetText.h"
+#include "support/ScopedDataHome.h"
 #include "support/TemporaryFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -548,14 +549,13 @@ TEST_P (PluginHostTest, ThePanelsPresetsAreMadeInTheUsersDataFolderFromTheBundle
 {
     // A user's first session: no preset folder yet. The bundle carries the template.
     testrig::TemporaryFolder dataHome;
-    const auto previousDataHome = environment ("XDG_DATA_HOME");
-    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
     const auto bundleTemplate = (isVst3() ? juce::File (environment ("KAV_PLUGIN_VST3")).getChildFile ("Contents")
                                           : juce::File (environment ("KAV_PLUGIN_LV2_DIR")).getChildFile ("KAV_Radudireri.lv2"))
                                     .getChildFile ("Resources/zeroPreset.xml");
     ASSERT_TRUE (bundleTemplate.existsAsFile()) << bundleTemplate.getFullPathName();
 
     {
+        testrig::ScopedDataHome usesDataHome (dataHome.folder);
         auto plugin = load (48000.0, 256);
         ASSERT_NE (plugin, nullptr);
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
@@ -563,8 +563,6 @@ TEST_P (PluginHostTest, ThePanelsPresetsAreMadeInTheUsersDataFolderFromTheBundle
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         editor.reset();
     }
-
-    previousDataHome.isEmpty() ? unsetenv ("XDG_DATA_HOME") : setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
 
     const auto presets = dataHome.folder.getChildFile ("KAV_Radudireri/presets");
     const auto madeTemplate = presets.getChildFile ("zeroPreset.xml");

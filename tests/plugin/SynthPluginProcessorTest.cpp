@@ -14,6 +14,7 @@
 #include "presets/PresetReader.h"
 #include "support/AudioThreadAudit.h"
 #include "support/PresetText.h"
+#include "support/ScopedDataHome.h"
 #include "support/TemporaryFolder.h"
 #include "voices/SquareSound.h"
 
@@ -707,8 +708,6 @@ namespace
     {
         PresetFolderWithB6()
         {
-            setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
-
             // The template a bundle carries; this binary has no bundle around it.
             const auto folder = PluginFolders::presetFolder();
             folder.createDirectory();
@@ -718,9 +717,8 @@ namespace
                                                              .replace ("oscWaveshape2=\"0\"", "oscWaveshape2=\"1\""));
         }
 
-        ~PresetFolderWithB6() { unsetenv ("XDG_DATA_HOME"); }
-
         testrig::TemporaryFolder dataHome;
+        testrig::ScopedDataHome usesDataHome { dataHome.folder };
     };
 
     juce::Component* findById (juce::Component& parent, const juce::String& id)
@@ -799,7 +797,7 @@ TEST (PluginEditor, ShowsTheSessionsSoundWhenItOpensAndWhenASessionIsRestored)
     };
 
     testrig::TemporaryFolder dataHome;
-    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    testrig::ScopedDataHome usesDataHome (dataHome.folder);
 
     for (const bool openFirst : { false, true })
     {
@@ -828,7 +826,6 @@ TEST (PluginEditor, ShowsTheSessionsSoundWhenItOpensAndWhenASessionIsRestored)
         }
     }
 
-    unsetenv ("XDG_DATA_HOME");
 }
 
 TEST (PluginEditor, OpeningItChangesNeitherTheSoundNorTheHostsValues)
@@ -844,7 +841,7 @@ TEST (PluginEditor, OpeningItChangesNeitherTheSoundNorTheHostsValues)
     constexpr int blockSize = 256, numBlocks = 48, openAt = 8;
 
     testrig::TemporaryFolder dataHome;
-    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    testrig::ScopedDataHome usesDataHome (dataHome.folder);
 
     SynthPluginProcessor withEditor, without;
     SynthPluginProcessor* const processors[] = { &withEditor, &without };
@@ -904,7 +901,6 @@ TEST (PluginEditor, OpeningItChangesNeitherTheSoundNorTheHostsValues)
     withEditor.removeListener (&host);
     withEditor.editorBeingDeleted (editor.get());
     editor.reset();
-    unsetenv ("XDG_DATA_HOME");
 }
 
 TEST (PluginPrograms, AreTheSixteenPresetsNamedAsThePanelNamesThem)
@@ -1007,7 +1003,7 @@ TEST (PluginEditor, DrawsWithThePanelsLookWithoutTouchingTheHosts)
     juce::LookAndFeel::setDefaultLookAndFeel (&hostLook);
 
     testrig::TemporaryFolder dataHome;
-    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    testrig::ScopedDataHome usesDataHome (dataHome.folder);
     {
         SynthPluginProcessor processor;
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
@@ -1026,7 +1022,6 @@ TEST (PluginEditor, DrawsWithThePanelsLookWithoutTouchingTheHosts)
 
         processor.editorBeingDeleted (editor.get());
     }
-    unsetenv ("XDG_DATA_HOME");
     juce::LookAndFeel::setDefaultLookAndFeel (&testDefault);
 }
 
@@ -1044,7 +1039,7 @@ TEST (PluginEditor, SwitchesAndChoicesAreGesturesAroundTheirValue)
     };
 
     testrig::TemporaryFolder dataHome;
-    setenv ("XDG_DATA_HOME", dataHome.folder.getFullPathName().toRawUTF8(), 1);
+    testrig::ScopedDataHome usesDataHome (dataHome.folder);
     SynthPluginProcessor processor;
     processor.prepareToPlay (rate, 64);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
@@ -1111,7 +1106,6 @@ TEST (PluginEditor, SwitchesAndChoicesAreGesturesAroundTheirValue)
     processor.removeListener (&host);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
-    unsetenv ("XDG_DATA_HOME");
 }
 
 TEST (PluginEditor, APresetSettingThePatternBoxMakesNoGesture)
