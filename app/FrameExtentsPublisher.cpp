@@ -44,13 +44,15 @@ void FrameExtentsPublisher::timerCallback()
 {
     if (++checks * checkEveryMs >= watchedMs)
         finish();
+    else if (published)
+        waitForTheFramework();
     else
         look();
 }
 
 void FrameExtentsPublisher::look()
 {
-    if (finished)
+    if (finished || published)
         return;
 
     auto* peer = window.getPeer();
@@ -74,7 +76,19 @@ void FrameExtentsPublisher::look()
     }
 
     X11Desktop::setFrameExtents (*peer, extentsFor (requested, *framing));
-    finish();
+    published = true;
+}
+
+void FrameExtentsPublisher::waitForTheFramework()
+{
+    // The framework reads the extents when it hears they changed, and until then it
+    // moves the window by the old ones; the notice can wait unread in Xlib's queue.
+    auto* peer = window.getPeer();
+
+    if (peer == nullptr || peer->getFrameSizeIfPresent())
+        finish();
+    else
+        X11Desktop::handOverQueuedEvents();
 }
 
 void FrameExtentsPublisher::finish()

@@ -18,8 +18,8 @@
     and, making a new one, sends the position once more), so such a window crept down
     the screen with clicks and focus changes. Once the window manager has framed the
     window, this publishes the extents that window manager really applied, so every
-    later request lands where it is meant to. It does nothing where the window manager
-    keeps the extents itself. */
+    later request lands where it is meant to, and watches until the framework has read
+    them. It does nothing where the window manager keeps the extents itself. */
 class FrameExtentsPublisher : private juce::ComponentListener,
                               private juce::Timer
 {
@@ -44,11 +44,13 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void timerCallback() override;
     void look();
+    void waitForTheFramework();
     void finish();
 
     juce::Component& window;
     std::optional<juce::Point<int>> requested;   // device pixels, while no frame is there
     int checks = 0;
+    bool published = false;
     bool finished = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrameExtentsPublisher)

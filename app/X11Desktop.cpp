@@ -4,6 +4,8 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "X11Desktop.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 WindowScale::DesktopSettings X11Desktop::settings()
 {
     return { juce::SystemStats::getEnvironmentVariable ("GDK_SCALE", {}),
@@ -137,6 +139,30 @@ namespace
         const auto border = 2 * attributes.border_width;
         return juce::Rectangle<int> (attributes.x, attributes.y, attributes.width + border, attributes.height + border);
     }
+
+    std::optional<X11Desktop::Framing> framingOf (::Display* display, ::Window window)
+    {
+        auto* x = juce::X11Symbols::getInstance();
+        const auto frame = topLevelAncestor (display, window);
+
+        if (frame == 0 || frame == window)
+            return std::nullopt;
+
+        XWindowAttributes frameAttributes, windowAttributes;
+        ::Window child = 0;
+        int windowX = 0, windowY = 0;
+
+        if (x->xGetWindowAttributes (display, frame, &frameAttributes) == 0
+            || x->xGetWindowAttributes (display, window, &windowAttributes) == 0
+            || ! x->xTranslateCoordinates (display, window, x->xRootWindow (display, 0), 0, 0, &windowX, &windowY, &child))
+            return std::nullopt;
+
+        const auto frameBorder = frameAttributes.border_width;
+        return X11Desktop::Framing { { windowX, windowY, windowAttributes.width, windowAttributes.height },
+                                     { frameAttributes.x, frameAttributes.y,
+                                       frameAttributes.width + 2 * frameBorder, frameAttributes.height + 2 * frameBorder },
+                                     frameBorder };
+    }
 }
 
 std::optional<juce::Rectangle<int>> X11Desktop::frameBounds (juce::ComponentPeer& window)
@@ -161,26 +187,16 @@ std::optional<X11Desktop::Framing> X11Desktop::framing (juce::ComponentPeer& pee
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* x = juce::X11Symbols::getInstance();
-    const auto window = reinterpret_cast<::Window> (peer.getNativeHandle());
-    const auto frame = topLevelAncestor (display, window);
 
-    if (frame == 0 || frame == window)
-        return std::nullopt;
+    // The window manager frames a window in several steps (the frame made at one place,
+    // the window put in, the frame moved), and the window and its frame are read in
+    // several requests: with the server held, they are read as they stand together.
+    x->xGrabServer (display);
+    const auto result = framingOf (display, reinterpret_cast<::Window> (peer.getNativeHandle()));
+    x->xUngrabServer (display);
+    x->xFlush (display);
 
-    XWindowAttributes frameAttributes, windowAttributes;
-    ::Window child = 0;
-    int windowX = 0, windowY = 0;
-
-    if (x->xGetWindowAttributes (display, frame, &frameAttributes) == 0
-        || x->xGetWindowAttributes (display, window, &windowAttributes) == 0
-        || ! x->xTranslateCoordinates (display, window, x->xRootWindow (display, 0), 0, 0, &windowX, &windowY, &child))
-        return std::nullopt;
-
-    const auto frameBorder = frameAttributes.border_width;
-    return Framing { { windowX, windowY, windowAttributes.width, windowAttributes.height },
-                     { frameAttributes.x, frameAttributes.y,
-                       frameAttributes.width + 2 * frameBorder, frameAttributes.height + 2 * frameBorder },
-                     frameBorder };
+    return result;
 }
 
 bool X11Desktop::windowManagerSetsFrameExtents()
@@ -225,4 +241,23 @@ void X11Desktop::setFrameExtents (juce::ComponentPeer& peer, juce::BorderSize<in
     x->xChangeProperty (display, reinterpret_cast<::Window> (peer.getNativeHandle()), atom, XA_CARDINAL, 32,
                         PropModeReplace, reinterpret_cast<const unsigned char*> (values), 4);
     x->xFlush (display);
+}
+
+void X11Desktop::handOverQueuedEvents()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return;
+
+    auto* x = juce::X11Symbols::getInstance();
+    const auto waiting = [&]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        return x->xEventsQueued (display, QueuedAlready) > 0;
+    }();
+
+    // The framework's own reader of the connection, as a plug-in host would call it.
+    if (waiting)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
 }

@@ -49,6 +49,13 @@ public:
         window manager would. */
     static void setFrameExtents (juce::ComponentPeer& window, juce::BorderSize<int> extents);
 
+    /** The framework reads X events when its connection has data waiting, but any
+        round trip to the X server (its own or ours) moves the events that came before
+        the reply into Xlib's queue, where the framework does not look until more data
+        arrives. When events wait there, this has the framework's reader take them all.
+        Not from within the framework's handling of an X event. */
+    static void handOverQueuedEvents();
+
 private:
     static juce::String resourceDatabase();
     static std::optional<juce::Rectangle<int>> netWorkArea();
