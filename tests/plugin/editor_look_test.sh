@@ -64,6 +64,10 @@ done
 [ -n "$origin" ] || fail "jalv.gtk3 showed no editor of 1200 x 700"
 xdotool mousemove 0 0
 sleep 2
+# Read again: the window manager may still have been placing the window when it was
+# first seen.
+origin=$(panel_origin)
+[ -n "$origin" ] || fail "jalv.gtk3's editor of 1200 x 700 went away"
 import -window root "$work/screen.png" || fail "could not grab the screen"
 convert "$work/screen.png" -crop "1200x700$origin" +repage "$artifacts/editor.png"
 
